@@ -1,0 +1,40 @@
+#include "core/cpu_features.hpp"
+
+#include "zancore.h"
+
+#if defined(__i386__) || defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
+namespace zandi {
+
+uint32_t detectCpuFeatures() {
+#if defined(__i386__) || defined(__x86_64__)
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid(0, &a, &b, &c, &d) == 0) return 0;
+    const unsigned maxLeaf = a;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0) return 0;
+    uint32_t features = 0;
+    if (d & (1u << 26)) features |= ZanCpuSSE2;
+    if (c & (1u << 9)) features |= ZanCpuSSSE3;
+    if (c & (1u << 19)) features |= ZanCpuSSE41;
+    const bool osxsave = (c & (1u << 27)) != 0;
+    const bool avx = (c & (1u << 28)) != 0;
+    if (osxsave && avx) {
+        unsigned lo = 0, hi = 0;
+        __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+        if ((lo & 6u) == 6u) {
+            features |= ZanCpuAVX;
+            if (maxLeaf >= 7) {
+                __cpuid_count(7, 0, a, b, c, d);
+                if (b & (1u << 5)) features |= ZanCpuAVX2;
+            }
+        }
+    }
+    return features;
+#else
+    return 0;
+#endif
+}
+
+}  // namespace zandi

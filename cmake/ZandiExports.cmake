@@ -11,6 +11,7 @@ function(zandi_library_linking target exports_file)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${exports_file})
   set(_map "{\n  global:\n")
   set(_def "EXPORTS\n")
+  set(_implib "EXPORTS\n")
   foreach(_line IN LISTS _lines)
     string(REPLACE " " ";" _f "${_line}")
     list(GET _f 0 _ord)
@@ -19,6 +20,7 @@ function(zandi_library_linking target exports_file)
     math(EXPR _bytes "${_args} * 4")
     list(LENGTH _f _n)
     string(APPEND _map "    ${_name};\n")
+    string(APPEND _implib "  ${_name}@${_bytes} @${_ord}\n")
     if(_n GREATER 3)
       list(GET _f 3 _impl)
       string(APPEND _def "  ${_name}=${_impl}@${_bytes} @${_ord}\n")
@@ -29,6 +31,7 @@ function(zandi_library_linking target exports_file)
   string(APPEND _map "  local: *;\n};\n")
   file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${target}.map "${_map}")
   file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${target}.def "${_def}")
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${target}-implib.def "${_implib}")
 
   if(WIN32)
     if(target STREQUAL "zandi")
@@ -39,6 +42,13 @@ function(zandi_library_linking target exports_file)
     set_target_properties(${target} PROPERTIES PREFIX "" IMPORT_PREFIX "lib" IMPORT_SUFFIX ".dll.a")
     target_link_options(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}.def
       -Wl,--kill-at -static-libgcc -static-libstdc++ -static)
+    # The import library maps the stdcall-decorated names that callers'
+    # compilers emit (name@bytes) to the undecorated exports.
+    find_program(ZANDI_DLLTOOL NAMES i686-w64-mingw32-dlltool dlltool REQUIRED)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${ZANDI_DLLTOOL} -k -d ${CMAKE_CURRENT_BINARY_DIR}/${target}-implib.def
+              -D $<TARGET_FILE_NAME:${target}> -l $<TARGET_LINKER_FILE:${target}>
+      VERBATIM)
   else()
     target_link_options(${target} PRIVATE
       -Wl,--version-script=${CMAKE_CURRENT_BINARY_DIR}/${target}.map

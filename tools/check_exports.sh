@@ -14,22 +14,34 @@ grep '^[0-9]' "$list" | awk '{print $2}' | sort > "$tmp/want"
 case "$lib" in
 *.dll)
     objdump -p "$lib" > "$tmp/dump"
-    # Export table rows: "[ordinal] name" after the "Ordinal/Name Pointer" header.
-    awk '/\[Ordinal\/Name Pointer\] Table/{f=1;next} f&&/^\t\[/{print $2} f&&/^$/{f=0}' "$tmp/dump" | sort > "$tmp/have"
-    # Ordinals: the export address table lists them as "[ n] +base[ ord] ..." ;
-    # check every name against its ordinal in the list.
-    grep '^[0-9]' "$list" | while read -r ord name _rest; do
-        grep -Eq "\[ *[0-9]+\] \+base\[ *$ord\] [0-9a-f]+ $name\$" "$tmp/dump" ||
-            grep -Eq "^[[:space:]]+\[ *[0-9]+\] $name\$" "$tmp/dump" || {
-            echo "missing export $name"; exit 1; }
+    # Name table rows "[index] name": the ordinal is the index plus the base (1).
+    awk '/^\[Ordinal\/Name Pointer\] Table/{f=1;next} f&&/^\t\[/{print $3} f&&/^$/{f=0}' "$tmp/dump" | sort > "$tmp/have"
+    awk '/^\[Ordinal\/Name Pointer\] Table/{f=1;next} f&&/^\t\[/{gsub(/[\[\]]/,"");print $1+1, $2} f&&/^$/{f=0}' "$tmp/dump" > "$tmp/ordinals"
+    awk '/^Export Address Table -- Ordinal Base/{f=1;next} f&&/^\t\[/{gsub(/.*\+base\[ */,"");gsub(/\]/,"");print $1, $2} f&&/^$/{f=0}' "$tmp/dump" > "$tmp/rva"
+    grep '^[0-9]' "$list" | while read -r ord name _args impl; do
+        grep -qx "$ord $name" "$tmp/ordinals" || { echo "$name is not exported with ordinal $ord"; exit 1; }
+        if [ -n "${impl:-}" ]; then
+            implord=$(grep "^[0-9]* $impl " "$list" | awk '{print $1}')
+            a=$(awk -v o="$ord" '$1==o{print $2}' "$tmp/rva")
+            b=$(awk -v o="$implord" '$1==o{print $2}' "$tmp/rva")
+            [ "$a" = "$b" ] || { echo "$name and $impl are not one implementation ($a, $b)"; exit 1; }
+        fi
     done
     awk '/DLL Name:/{print $3}' "$tmp/dump" | sort -u > "$tmp/imports"
-    allowed='^(KERNEL32\.dll|msvcrt\.dll|zancore-8\.1\.dll|api-ms-win-crt-.*\.dll|USER32\.dll)$'
+    allowed='^(KERNEL32\.dll|msvcrt\.dll|zancore-8\.1\.dll)$'
     ;;
 *)
     nm -D --defined-only "$lib" | awk '$2 ~ /^[TDBRVW]$/ {print $3}' | sed 's/@.*//' | sort -u > "$tmp/have"
     readelf -d "$lib" | awk '/NEEDED/{gsub(/[\[\]]/,"",$5); print $5}' | sort -u > "$tmp/imports"
     allowed='^(libc\.so\.6|libzancore\.so|libm\.so\.6|ld-linux.*)$'
+    nm -D --defined-only "$lib" > "$tmp/nm"
+    grep '^[0-9]' "$list" | while read -r ord name _args impl; do
+        if [ -n "${impl:-}" ]; then
+            a=$(awk -v n="$name" '$3==n{print $1}' "$tmp/nm")
+            b=$(awk -v n="$impl" '$3==n{print $1}' "$tmp/nm")
+            [ -n "$a" ] && [ "$a" = "$b" ] || { echo "$name and $impl are not one implementation"; exit 1; }
+        fi
+    done
     ;;
 esac
 

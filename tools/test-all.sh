@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Builds and runs every test: Linux x86_64, Linux i386, 32-bit Windows under
+# wine, the native build with AddressSanitizer and UndefinedBehaviorSanitizer,
+# the concurrency tests under ThreadSanitizer, and the decoder fuzz target for
+# a bounded time. Installs missing toolchain packages first (as root).
+#   tools/test-all.sh [stage ...]    stages: linux64 linux32 mingw32 sanitize tsan fuzz
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+jobs=$(nproc)
+stages=("$@")
+[ "${#stages[@]}" -eq 0 ] && stages=(linux64 linux32 mingw32 sanitize tsan fuzz)
+
+"$root/tools/install-deps.sh"
+
+export WINEDEBUG=-all
+export WINEPREFIX="${WINEPREFIX:-$root/build/wineprefix}"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+failed=()
+passed=()
+run_stage() {
+    local name=$1
+    shift
+    echo "==== $name"
+    if "$@"; then passed+=("$name"); else failed+=("$name"); fi
+}
+
+build_and_test() {
+    local preset=$1
+    shift
+    cmake --preset "$preset" >/dev/null &&
+        cmake --build "build/$preset" -j "$jobs" &&
+        ctest --test-dir "build/$preset" --output-on-failure -j "$jobs" "$@"
+}
+
+windows_tests() {
+    # A private wine prefix, created once; wineserver kept alive meanwhile.
+    if [ ! -d "$WINEPREFIX" ]; then wineboot -i >/dev/null 2>&1 || true; fi
+    wineserver -p >/dev/null 2>&1 || true
+    build_and_test mingw32
+    local rc=$?
+    wineserver -k >/dev/null 2>&1 || true
+    return $rc
+}
+
+fuzz_run() {
+    [ -f fuzz/CMakeLists.txt ] || { echo "no fuzz targets"; return 0; }
+    cmake --preset fuzz >/dev/null && cmake --build build/fuzz -j "$jobs" || return 1
+    local ok=0
+    for f in build/fuzz/bin/fuzz_*; do
+        [ -x "$f" ] || continue
+        mkdir -p "build/fuzz/corpus/$(basename "$f")"
+        "$f" -max_total_time="${ZANDI_FUZZ_SECONDS:-60}" -print_final_stats=1 \
+            "build/fuzz/corpus/$(basename "$f")" || ok=1
+    done
+    return $ok
+}
+
+for stage in "${stages[@]}"; do
+    case "$stage" in
+    linux64 | linux32 | sanitize) run_stage "$stage" build_and_test "$stage" ;;
+    tsan) run_stage tsan build_and_test tsan -R 'Concurren|Thread' ;;
+    mingw32) run_stage mingw32 windows_tests ;;
+    fuzz) run_stage fuzz fuzz_run ;;
+    *) echo "unknown stage $stage"; exit 2 ;;
+    esac
+done
+
+echo "==== summary"
+echo "stages: ${#passed[@]} passed, ${#failed[@]} failed"
+[ "${#failed[@]}" -eq 0 ] || { echo "failed stages: ${failed[*]}"; exit 1; }

@@ -4,6 +4,14 @@
 
 namespace zandi {
 
+void initPolyRecord(PolyRecord* p, const GFRecord* field, int32_t maxDegree) {
+    p->identifier = CtxIdPolyGF;
+    p->capacity = maxDegree + 1;
+    p->degree = 0;
+    setPolyField(p, field);
+    polyCoefficients(p)[0] = 0;
+}
+
 int32_t trueDegree(const Field& f, const uint8_t* c, int32_t degree) {
     while (degree > 0 && (c[degree] & f.mask) == 0) --degree;
     return degree;

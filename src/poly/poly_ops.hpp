@@ -33,6 +33,11 @@ inline PolyView viewOf(const PolyRecord* p) {
 // Writes a view's degree and field back into its record.
 inline void storeDegree(PolyRecord* p, const PolyView& v) { p->degree = v.degree; }
 
+// Writes a record of capacity maxDegree + 1 over `field` holding the zero
+// polynomial: identifier, capacity, degree 0, field slot and slot 0. Other
+// slots are left as they are. The record must have maxDegree + 21 bytes.
+void initPolyRecord(PolyRecord* p, const GFRecord* field, int32_t maxDegree);
+
 // Degree after dropping zero leading coefficients (low m bits tested).
 int32_t trueDegree(const Field& f, const uint8_t* c, int32_t degree);
 inline int32_t trueDegree(const Field& f, const PolyView& p) {

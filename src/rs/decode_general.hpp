@@ -1,0 +1,29 @@
+// The general decoding path: any field, table arithmetic, working
+// polynomials over the work buffer and local arrays. The decode exports
+// check their arguments (pointers, identifier, erasure list) and then call
+// decodeGeneral; tests and other paths reach it through this header too.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/records.hpp"
+#include "zandi.h"
+
+namespace zandi {
+
+enum class Solver { BerlekampMassey, Euclid };
+
+// Corrects `codeword` (n bytes) in place for the code of `context`, with the
+// erasure list already accepted by checkErasureList (a null list means no
+// erasures whatever the count). Symbols are read as their low m bits.
+//  - StatusOk: the codeword was already a codeword and is untouched, or it
+//    now holds the corrected word, stored reduced; in both cases all n - k
+//    syndromes of what it holds are zero.
+//  - StatusDecodeFailure: no codeword was reached; the codeword is untouched.
+// workBuffer holds at least the matching GetBufferSize bytes; its contents
+// on entry do not matter and on return are scratch. It must not overlap the
+// codeword.
+Status decodeGeneral(Solver solver, const int32_t* erasures, int32_t erasureCount, uint8_t* codeword,
+                     const DecodeRecord* context, uint8_t* workBuffer);
+
+}  // namespace zandi

@@ -1,0 +1,66 @@
+// The stages that both decoders share around their key-equation solvers.
+//
+// Polynomials are PolyViews over work-buffer slices or local arrays,
+// coefficient i the coefficient of x^i. A codeword position p carries the
+// power e = n - 1 - p of the received polynomial; its locator is X = alpha^e.
+// None of these functions can fail: the decode exports check the erasure
+// list first, and the areas are sized so that no degree outgrows them.
+#pragma once
+
+#include <cstdint>
+
+#include "field/gf.hpp"
+#include "poly/poly_ops.hpp"
+
+namespace zandi {
+
+// True when the list is acceptable for a code of length n with twoT parity
+// symbols: null or a count of 0 (no erasures), else 0 <= count <= twoT and
+// every position in 0 .. n - 1. Reads at most `count` entries, none when the
+// list is null or the count is 0. Repeated positions are not detected.
+bool checkErasureList(const int32_t* list, int32_t count, int32_t n, int32_t twoT);
+
+// The number of erasures the decoders take into account: 0 for a null list
+// whatever the count.
+inline int32_t erasuresTaken(const int32_t* list, int32_t count) {
+    return list == nullptr ? 0 : count;
+}
+
+// S(x) = 1 + sum_{i=1}^{twoT} R(roots[i-1]) x^i, with R the received
+// polynomial of recorded degree receivedDegree. All twoT + 1 coefficients are
+// written (the solvers read them by index); the degree is then normalised.
+// A degree of 0 means the word is a codeword.
+void computeSyndromes(const Field& f, const uint8_t* received, int32_t receivedDegree,
+                      const uint8_t* roots, int32_t twoT, PolyView& syndromes);
+
+// P <- P * prod (1 + X_p x) over the first `count` positions of `list`, in
+// list order, for a code of length n. Needs capacity > deg P + count.
+void mulErasureFactors(const Field& f, PolyView& p, const int32_t* list, int32_t count, int32_t n);
+
+// Roots of the locator among alpha^1 .. alpha^(q-1), tried in that order
+// and only until deg-many are found. For each root alpha^j writes the power
+// q - 1 - j (codeword position j - 1), so the list runs from the highest
+// power down. Returns the number found.
+int32_t chienSearch(const Field& f, const PolyView& locator, uint8_t* powers);
+
+// p <- p', the formal derivative, in place; normalised.
+void formalDerivative(const Field& f, PolyView& p);
+
+// The error value of every listed power by Forney's formula with the
+// evaluator of the syndromes carried one power up: v = X^(2-b) Omega(X^-1) /
+// Lambda'(X^-1), b = log(firstRoot); each is added into received[e].
+// Returns false, having corrected only the powers before it, at the first
+// power where Lambda'(X^-1) = 0 (a double root of the locator).
+bool correctErrata(const Field& f, uint8_t* received, const PolyView& derivative,
+                   const PolyView& evaluator, const uint8_t* powers, int32_t count,
+                   uint8_t firstRoot);
+
+// The test that the corrected word will be a codeword. With S carrying the
+// syndromes one power up and Omega = S * Lambda mod x^(2t+1), and with the
+// locator's roots found, all distinct and simple, the corrected word has
+// zero syndromes exactly when deg Omega <= deg Lambda (both normalised).
+inline bool evaluatorFitsLocator(const PolyView& evaluator, const PolyView& locator) {
+    return evaluator.degree <= locator.degree;
+}
+
+}  // namespace zandi

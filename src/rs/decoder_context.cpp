@@ -1,0 +1,96 @@
+// Decoder context and the work-buffer size queries of both decoders.
+#include "rs/decoder_context.hpp"
+
+#include <cstring>
+
+#include "field/gf.hpp"
+#include "frame/export.hpp"
+
+using namespace zandi;
+
+namespace zandi {
+
+uint32_t alignedRootsOffset(const void* record) {
+    const uintptr_t start = reinterpret_cast<uintptr_t>(record);
+    const uintptr_t roots = (start + kDecodeHeaderSize + 15) & ~static_cast<uintptr_t>(15);
+    return static_cast<uint32_t>(roots - start);
+}
+
+void fillDecodeRecord(DecodeRecord* d, int32_t n, int32_t k, const GFRecord* field, uint8_t firstRoot) {
+    d->identifier = CtxIdRSDecode;
+    d->codewordLength = n;
+    d->messageLength = k;
+    storeFieldSlot(d->fieldSlot, field);
+    d->rootsOffset = alignedRootsOffset(d);
+    d->knownFieldIndex = -1;
+    d->expandedTowerExpOffset = 0;
+    d->expandedRootsOffset = 0;
+    d->kernelSet = 0;
+    d->reserved = 0;
+
+    const Field f(field);
+    const int32_t twoT = n - k;
+    uint8_t* roots = reinterpret_cast<uint8_t*>(d) + d->rootsOffset;
+    uint8_t r = firstRoot;
+    roots[0] = r;
+    for (int32_t i = 1; i < twoT; ++i) {
+        r = f.mul(r, f.alpha);
+        roots[i] = r;
+    }
+    std::memset(roots + twoT, 0, static_cast<size_t>(roundUp16(twoT) - twoT));
+}
+
+}  // namespace zandi
+
+namespace {
+
+inline bool isDecoder(const RSDecodeContext_8u* c) {
+    return readIdentifier(c) == static_cast<uint32_t>(CtxIdRSDecode);
+}
+inline const DecodeRecord* decodeRecord(const RSDecodeContext_8u* c) {
+    return reinterpret_cast<const DecodeRecord*>(c);
+}
+
+}  // namespace
+
+ZANDI_EXPORT Status ZANDI_CALL zansRSDecodeGetSize_8u(int32_t codewordLength, int32_t messageLength,
+                                                      int32_t* sizeOut) {
+    if (sizeOut == nullptr) return StatusNullPointer;
+    const int32_t n = codewordLength, k = messageLength;
+    if (n < 2 || n > 255 || k < 1 || k >= n) return StatusOutOfRange;
+    *sizeOut = decodeContextSize(n, k);
+    return StatusOk;
+}
+
+ZANDI_EXPORT Status ZANDI_CALL zansRSDecodeInit_8u(int32_t codewordLength, int32_t messageLength,
+                                                   const GFContext_8u* field, uint32_t firstRoot,
+                                                   RSDecodeContext_8u* context) {
+    if (field == nullptr || context == nullptr) return StatusNullPointer;
+    if (readIdentifier(field) != static_cast<uint32_t>(CtxIdGF)) return StatusContextMismatch;
+    const GFRecord* fieldRecord = reinterpret_cast<const GFRecord*>(field);
+    const int32_t n = codewordLength, k = messageLength;
+    if (n != fieldRecord->order - 1 || k <= 0 || k >= n) return StatusOutOfRange;
+    const uint8_t root = low8(firstRoot);
+    if (root == 0 || root >= fieldRecord->order) return StatusBadArgument;
+
+    fillDecodeRecord(reinterpret_cast<DecodeRecord*>(context), n, k, fieldRecord, root);
+    return StatusOk;
+}
+
+ZANDI_EXPORT Status ZANDI_CALL zansRSDecodeBMGetBufferSize_8u(const RSDecodeContext_8u* context,
+                                                              int32_t* sizeOut) {
+    if (context == nullptr || sizeOut == nullptr) return StatusNullPointer;
+    if (!isDecoder(context)) return StatusContextMismatch;
+    const DecodeRecord* d = decodeRecord(context);
+    *sizeOut = bmWorkBufferSize(d->codewordLength, d->messageLength);
+    return StatusOk;
+}
+
+ZANDI_EXPORT Status ZANDI_CALL zansRSDecodeEEGetBufferSize_8u(const RSDecodeContext_8u* context,
+                                                              int32_t* sizeOut) {
+    if (context == nullptr || sizeOut == nullptr) return StatusNullPointer;
+    if (!isDecoder(context)) return StatusContextMismatch;
+    const DecodeRecord* d = decodeRecord(context);
+    *sizeOut = eeWorkBufferSize(d->codewordLength, d->messageLength);
+    return StatusOk;
+}

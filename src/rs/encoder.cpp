@@ -1,0 +1,120 @@
+// Encoder context (generator polynomial) and systematic encoding.
+#include "rs/encoder.hpp"
+
+#include <cstring>
+
+#include "frame/export.hpp"
+#include "frame/records.hpp"
+
+using namespace zandi;
+
+namespace zandi {
+
+void buildGenerator(const Field& f, uint8_t firstRoot, int32_t parityLength, uint8_t* g) {
+    uint8_t r = f.reduce(firstRoot);
+    g[0] = r;
+    g[1] = 1;
+    for (int32_t d = 1; d < parityLength; ++d) {
+        r = f.mul(r, f.alpha);
+        // g <- g * (x + r), from the top down so every slot is read before
+        // it is overwritten.
+        g[d + 1] = g[d];
+        for (int32_t i = d; i >= 1; --i) g[i] = static_cast<uint8_t>(g[i - 1] ^ f.mul(r, g[i]));
+        g[0] = f.mul(r, g[0]);
+    }
+}
+
+void encodeSystematic(const Field& f, const uint8_t* g, int32_t n, int32_t k,
+                      const uint8_t* message, uint8_t* codeword, uint8_t* workBuffer) {
+    const int32_t parity = n - k;
+    uint8_t* reg = workBuffer + n;  // reg[i]: coefficient of x^i of the remainder
+    std::memset(reg, 0, static_cast<size_t>(parity));
+
+    // Long division of x^(n-k) m(x) by the monic g, one message symbol at a
+    // time from the highest power down; the n - k zero coefficients of the
+    // shift need no steps of their own.
+    for (int32_t i = 0; i < k; ++i) {
+        const uint8_t feedback = static_cast<uint8_t>((message[i] & f.mask) ^ reg[parity - 1]);
+        for (int32_t j = parity - 1; j >= 1; --j)
+            reg[j] = static_cast<uint8_t>(reg[j - 1] ^ f.mul(feedback, g[j]));
+        reg[0] = f.mul(feedback, g[0]);
+    }
+
+    // The message is fully read; now the codeword may be written.
+    for (int32_t i = 0; i < k; ++i) codeword[i] = static_cast<uint8_t>(message[i] & f.mask);
+    for (int32_t i = 0; i < parity; ++i) codeword[k + i] = reg[parity - 1 - i];
+}
+
+}  // namespace zandi
+
+namespace {
+
+inline const EncodeRecord* encodeRecord(const RSEncodeContext_8u* c) {
+    return reinterpret_cast<const EncodeRecord*>(c);
+}
+
+inline bool isEncoder(const RSEncodeContext_8u* c) {
+    return readIdentifier(c) == static_cast<uint32_t>(CtxIdRSEncode);
+}
+
+// Lengths a Reed–Solomon code of this library can have, before a field is known.
+inline bool codeLengthsInRange(int32_t n, int32_t k) { return n >= 2 && n <= 255 && k >= 1 && k < n; }
+
+}  // namespace
+
+ZANDI_EXPORT Status ZANDI_CALL zansRSEncodeGetSize_8u(int32_t codewordLength, int32_t messageLength,
+                                                      int32_t* sizeOut) {
+    if (sizeOut == nullptr) return StatusNullPointer;
+    if (!codeLengthsInRange(codewordLength, messageLength)) return StatusOutOfRange;
+    *sizeOut = codewordLength - messageLength + kEncodeHeaderSize + kPolyHeaderSize + 1;
+    return StatusOk;
+}
+
+ZANDI_EXPORT Status ZANDI_CALL zansRSEncodeInit_8u(int32_t codewordLength, int32_t messageLength,
+                                                   const GFContext_8u* field, uint32_t firstRoot,
+                                                   RSEncodeContext_8u* context) {
+    if (field == nullptr || context == nullptr) return StatusNullPointer;
+    if (readIdentifier(field) != static_cast<uint32_t>(CtxIdGF)) return StatusContextMismatch;
+    const GFRecord* fieldRecord = reinterpret_cast<const GFRecord*>(field);
+    const int32_t n = codewordLength, k = messageLength;
+    if (n != fieldRecord->order - 1 || k <= 0 || k >= n) return StatusOutOfRange;
+    const uint8_t root = low8(firstRoot);
+    if (root == 0 || root >= fieldRecord->order) return StatusBadArgument;
+
+    auto* e = reinterpret_cast<EncodeRecord*>(context);
+    e->identifier = CtxIdRSEncode;
+    e->codewordLength = n;
+    e->messageLength = k;
+    storeFieldSlot(e->fieldSlot, fieldRecord);
+
+    // The generator is an embedded polynomial record of capacity n - k + 1.
+    PolyRecord* g = encodeGenerator(e);
+    g->identifier = CtxIdPolyGF;
+    g->capacity = n - k + 1;
+    g->degree = n - k;
+    setPolyField(g, fieldRecord);
+    buildGenerator(Field(fieldRecord), root, n - k, polyCoefficients(g));
+    return StatusOk;
+}
+
+ZANDI_EXPORT Status ZANDI_CALL zansRSEncodeGetBufferSize_8u(const RSEncodeContext_8u* context,
+                                                            int32_t* sizeOut) {
+    if (context == nullptr || sizeOut == nullptr) return StatusNullPointer;
+    if (!isEncoder(context)) return StatusContextMismatch;
+    const EncodeRecord* e = encodeRecord(context);
+    *sizeOut = 2 * e->codewordLength - e->messageLength;
+    return StatusOk;
+}
+
+ZANDI_EXPORT Status ZANDI_CALL zansRSEncode_8u(const uint8_t* message, uint8_t* codeword,
+                                               const RSEncodeContext_8u* context,
+                                               uint8_t* workBuffer) {
+    if (message == nullptr || codeword == nullptr || context == nullptr || workBuffer == nullptr)
+        return StatusNullPointer;
+    if (!isEncoder(context)) return StatusContextMismatch;
+    const EncodeRecord* e = encodeRecord(context);
+    const Field f(loadFieldSlot(e->fieldSlot));
+    encodeSystematic(f, polyCoefficients(encodeGenerator(e)), e->codewordLength, e->messageLength,
+                     message, codeword, workBuffer);
+    return StatusOk;
+}

@@ -1,0 +1,25 @@
+// Systematic Reed–Solomon encoding: the generator polynomial and the parity
+// register. The exported functions in encoder.cpp check their arguments and
+// then call these, which cannot fail.
+#pragma once
+
+#include <cstdint>
+
+#include "field/gf.hpp"
+
+namespace zandi {
+
+// g(x) = prod_{i=0}^{parityLength-1} (x + firstRoot * alpha^i), monic, written
+// to g[0 .. parityLength] (constant term first). firstRoot must be nonzero.
+void buildGenerator(const Field& f, uint8_t firstRoot, int32_t parityLength, uint8_t* g);
+
+// codeword (n bytes) = message (k bytes) followed by the n - k parity bytes,
+// the remainder of x^(n-k) m(x) modulo g, highest power first. Symbols are
+// read as their low m bits and stored reduced. Uses workBuffer bytes
+// n .. 2n - k - 1 as the parity register, cleared first, so the result never
+// depends on what the buffer held. message and codeword may be the same
+// array, and either may start at workBuffer.
+void encodeSystematic(const Field& f, const uint8_t* g, int32_t n, int32_t k,
+                      const uint8_t* message, uint8_t* codeword, uint8_t* workBuffer);
+
+}  // namespace zandi

@@ -1,0 +1,980 @@
+// zandi.hpp — a header-only C++ layer over the zandi C interface (C++17 or
+// later).
+//
+//   zandi::Field    a field GF(2^m) from a bit mask (0x11D) or coefficients
+//   zandi::Poly     a polynomial over a field, with value semantics
+//   zandi::Code     a Reed–Solomon code: field, length n, message length k
+//                   and first root; any n up to 2^m - 1 (shortened codes are
+//                   padded with virtual zeros)
+//   zandi::Encoder  systematic encoder of a code
+//   zandi::Decoder  errors-and-erasures decoder of a code (Berlekamp–Massey
+//                   or Euclid) that reports what it corrected, with a
+//                   correction radius
+//
+// Ownership: every object allocates its record once, in a heap block of the
+// size the library reports, and keeps it there; moving an object moves the
+// block's owner, not the record, so moved objects stay valid. Objects are
+// movable, not copyable (Poly::clone copies explicitly). A Poly, Code,
+// Encoder or Decoder refers to the record of the Field it was made from: that
+// Field (or the Field it was moved into) must outlive it.
+//
+// Errors: every fallible call comes in two forms, as in std::filesystem. The
+// plain form throws zandi::Error (a std::system_error); the form with a
+// trailing std::error_code& reports the failure there and returns an empty
+// or default result. Both may throw std::bad_alloc. Status values convert to
+// std::error_code through zandi::category().
+//
+// Threads: Field, Code and Poly objects may be read by several threads at
+// once. Encoder and Decoder keep work buffers, so each thread needs its own.
+//
+// Buffers are zandi::span: std::span where the standard library has it,
+// otherwise a small pointer-and-length type with the same basic interface.
+#ifndef ZANDI_HPP
+#define ZANDI_HPP
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#if defined(__has_include)
+#if __has_include(<version>)
+#include <version>
+#endif
+#endif
+#if !defined(ZANDI_HPP_STD_SPAN)
+#if defined(__cpp_lib_span) && __cpp_lib_span >= 202002L
+#define ZANDI_HPP_STD_SPAN 1
+#else
+#define ZANDI_HPP_STD_SPAN 0
+#endif
+#endif
+#if ZANDI_HPP_STD_SPAN
+#include <span>
+#endif
+
+#include "zandi.h"
+
+namespace zandi {
+
+// ---- Spans ------------------------------------------------------------------
+
+#if ZANDI_HPP_STD_SPAN
+template <class T>
+using span = std::span<T>;
+#else
+// Pointer and length over contiguous elements: built from a pointer and a
+// count, an array, or any container with data() and size() (std::vector,
+// std::array, std::string, another span).
+template <class T>
+class span {
+public:
+    using element_type = T;
+    using value_type = std::remove_cv_t<T>;
+    using size_type = std::size_t;
+    using iterator = T*;
+
+    constexpr span() noexcept = default;
+    constexpr span(T* data, std::size_t size) noexcept : data_(data), size_(size) {}
+    template <std::size_t N>
+    constexpr span(T (&array)[N]) noexcept : data_(array), size_(N) {}
+    template <class C,
+              class = std::enable_if_t<!std::is_array<std::remove_reference_t<C>>::value &&
+                                       std::is_convertible<decltype(std::data(std::declval<C&>())),
+                                                           T*>::value>>
+    constexpr span(C&& container) noexcept : data_(std::data(container)), size_(std::size(container)) {}
+
+    constexpr T* data() const noexcept { return data_; }
+    constexpr std::size_t size() const noexcept { return size_; }
+    constexpr bool empty() const noexcept { return size_ == 0; }
+    constexpr T& operator[](std::size_t i) const noexcept { return data_[i]; }
+    constexpr T* begin() const noexcept { return data_; }
+    constexpr T* end() const noexcept { return data_ + size_; }
+    constexpr span subspan(std::size_t offset, std::size_t count) const noexcept {
+        return span(data_ + offset, count);
+    }
+
+private:
+    T* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+#endif
+
+// ---- Status and errors ------------------------------------------------------
+
+// The library's statuses (the values of the C header).
+enum class Status : std::int32_t {
+    ok = StatusOk,
+    noMemory = StatusNoMemory,
+    badArgument = StatusBadArgument,
+    decodeFailure = StatusDecodeFailure,
+    outOfRange = StatusOutOfRange,
+    nullPointer = StatusNullPointer,
+    divideByZero = StatusDivideByZero,
+    capacityExceeded = StatusCapacityExceeded,
+    contextMismatch = StatusContextMismatch,
+    negativeShift = StatusNegativeShift,
+};
+
+struct StatusText {
+    const char* name;     // the C name, e.g. "StatusDecodeFailure"
+    const char* meaning;  // one line
+};
+
+// The name and a one-line meaning of a status.
+inline StatusText describe(Status status) noexcept {
+    switch (status) {
+    case Status::ok: return {"StatusOk", "the operation succeeded"};
+    case Status::noMemory: return {"StatusNoMemory", "scratch memory could not be obtained"};
+    case Status::badArgument:
+        return {"StatusBadArgument", "an argument has a value that cannot be used"};
+    case Status::decodeFailure:
+        return {"StatusDecodeFailure", "the received word cannot be corrected"};
+    case Status::outOfRange:
+        return {"StatusOutOfRange", "an element, degree or length is outside its range"};
+    case Status::nullPointer: return {"StatusNullPointer", "a required object or buffer is missing"};
+    case Status::divideByZero: return {"StatusDivideByZero", "division by zero"};
+    case Status::capacityExceeded:
+        return {"StatusCapacityExceeded", "the destination polynomial is too small"};
+    case Status::contextMismatch:
+        return {"StatusContextMismatch", "a context is not of the expected kind or not initialised"};
+    case Status::negativeShift: return {"StatusNegativeShift", "a shift count is negative"};
+    }
+    return {"StatusUnknown", "a value outside the library's statuses"};
+}
+
+// std::error_code category of the library's statuses.
+class error_category final : public std::error_category {
+public:
+    const char* name() const noexcept override { return "zandi"; }
+    std::string message(int value) const override {
+        const StatusText text = describe(static_cast<Status>(value));
+        return std::string(text.name) + ": " + text.meaning;
+    }
+};
+
+inline const std::error_category& category() noexcept {
+    static const error_category instance;
+    return instance;
+}
+
+inline std::error_code make_error_code(Status status) noexcept {
+    return std::error_code(static_cast<int>(status), category());
+}
+
+// What the throwing forms throw.
+class Error : public std::system_error {
+public:
+    Error(Status status, const char* what) : std::system_error(make_error_code(status), what) {}
+    Status status() const noexcept { return static_cast<Status>(code().value()); }
+};
+
+}  // namespace zandi
+
+namespace std {
+template <>
+struct is_error_code_enum<zandi::Status> : true_type {};
+}  // namespace std
+
+namespace zandi {
+
+namespace detail {
+
+// Records live in heap blocks that never move.
+using Block = std::unique_ptr<unsigned char[]>;
+
+inline Block allocate(std::int32_t size) {
+    return Block(new unsigned char[static_cast<std::size_t>(size)]);
+}
+
+// Stores a status in ec; true when it is a failure.
+inline bool failed(::Status status, std::error_code& ec) noexcept {
+    if (status == StatusOk) return false;
+    ec = make_error_code(static_cast<Status>(status));
+    return true;
+}
+
+inline bool failed(Status status, std::error_code& ec) noexcept {
+    return failed(static_cast<::Status>(status), ec);
+}
+
+inline void throwIf(const std::error_code& ec, const char* what) {
+    if (ec) throw Error(static_cast<Status>(ec.value()), what);
+}
+
+template <class T>
+T* record(const Block& block) noexcept {
+    return reinterpret_cast<T*>(block.get());
+}
+
+}  // namespace detail
+
+// ---- Field ------------------------------------------------------------------
+
+// GF(2^m), 1 <= m <= 8, built from an irreducible binary polynomial.
+class Field {
+public:
+    // From a bit mask with the x^m term, e.g. 0x11D for x^8+x^4+x^3+x^2+1.
+    explicit Field(unsigned polynomial) {
+        std::error_code ec;
+        *this = create(polynomial, ec);
+        detail::throwIf(ec, "zandi::Field");
+    }
+    // From degree + 1 coefficients 0 or 1, constant term first.
+    Field(int degree, span<const std::uint8_t> coefficients) {
+        std::error_code ec;
+        *this = create(degree, coefficients, ec);
+        detail::throwIf(ec, "zandi::Field");
+    }
+
+    static Field create(unsigned polynomial, std::error_code& ec) {
+        int degree = 0;
+        while (degree < 31 && (polynomial >> (degree + 1)) != 0) ++degree;
+        if (polynomial > 0x1FFu || degree < 1) {
+            ec = make_error_code(Status::outOfRange);
+            return Field();
+        }
+        std::uint8_t coefficients[9] = {};
+        for (int i = 0; i <= degree; ++i) coefficients[i] = static_cast<std::uint8_t>((polynomial >> i) & 1u);
+        return create(degree, span<const std::uint8_t>(coefficients, static_cast<std::size_t>(degree) + 1), ec);
+    }
+
+    static Field create(int degree, span<const std::uint8_t> coefficients, std::error_code& ec) {
+        ec.clear();
+        std::int32_t size = 0;
+        if (detail::failed(zansGFGetSize_8u(degree, &size), ec)) return Field();
+        if (coefficients.size() != static_cast<std::size_t>(degree) + 1) {
+            ec = make_error_code(Status::badArgument);
+            return Field();
+        }
+        Field field;
+        field.block_ = detail::allocate(size);
+        if (detail::failed(zansGFInit_8u(degree, coefficients.data(), field.context()), ec)) return Field();
+        field.degree_ = degree;
+        for (int i = 0; i <= degree; ++i)
+            if (coefficients[static_cast<std::size_t>(i)] != 0) field.polynomial_ |= 1u << i;
+        std::uint8_t alpha = 0;
+        zansGFExpAlpha_8u(1, &alpha, field.context());
+        field.alpha_ = alpha;
+        return field;
+    }
+
+    Field(Field&&) noexcept = default;
+    Field& operator=(Field&&) noexcept = default;
+    Field(const Field&) = delete;
+    Field& operator=(const Field&) = delete;
+
+    // False for a moved-from field or a failed create().
+    bool valid() const noexcept { return block_ != nullptr; }
+    int degree() const noexcept { return degree_; }
+    unsigned order() const noexcept { return 1u << degree_; }
+    unsigned polynomial() const noexcept { return polynomial_; }
+    std::uint8_t primitiveElement() const noexcept { return alpha_; }
+
+    std::uint8_t add(std::uint32_t a, std::uint32_t b) const {
+        return checked(zansGFAdd_8u, a, b, "zandi::Field::add");
+    }
+    std::uint8_t add(std::uint32_t a, std::uint32_t b, std::error_code& ec) const {
+        return call(zansGFAdd_8u, a, b, ec);
+    }
+    std::uint8_t mul(std::uint32_t a, std::uint32_t b) const {
+        return checked(zansGFMul_8u, a, b, "zandi::Field::mul");
+    }
+    std::uint8_t mul(std::uint32_t a, std::uint32_t b, std::error_code& ec) const {
+        return call(zansGFMul_8u, a, b, ec);
+    }
+    std::uint8_t div(std::uint32_t a, std::uint32_t b) const {
+        return checked(zansGFDiv_8u, a, b, "zandi::Field::div");
+    }
+    std::uint8_t div(std::uint32_t a, std::uint32_t b, std::error_code& ec) const {
+        return call(zansGFDiv_8u, a, b, ec);
+    }
+    std::uint8_t inv(std::uint32_t a) const { return checked(zansGFInv_8u, a, "zandi::Field::inv"); }
+    std::uint8_t inv(std::uint32_t a, std::error_code& ec) const { return call(zansGFInv_8u, a, ec); }
+    // alpha^exponent, exponent 0 .. 2^m - 2.
+    std::uint8_t exp(std::uint32_t exponent) const {
+        return checked(zansGFExpAlpha_8u, exponent, "zandi::Field::exp");
+    }
+    std::uint8_t exp(std::uint32_t exponent, std::error_code& ec) const {
+        return call(zansGFExpAlpha_8u, exponent, ec);
+    }
+    // log_alpha(a) of a nonzero element.
+    std::uint8_t log(std::uint32_t a) const { return checked(zansGFLogAlpha_8u, a, "zandi::Field::log"); }
+    std::uint8_t log(std::uint32_t a, std::error_code& ec) const { return call(zansGFLogAlpha_8u, a, ec); }
+    // a^exponent for any exponent, negative ones included.
+    std::uint8_t pow(std::uint32_t a, std::int32_t exponent) const {
+        std::error_code ec;
+        const std::uint8_t r = pow(a, exponent, ec);
+        detail::throwIf(ec, "zandi::Field::pow");
+        return r;
+    }
+    std::uint8_t pow(std::uint32_t a, std::int32_t exponent, std::error_code& ec) const {
+        ec.clear();
+        std::uint8_t r = 0;
+        if (detail::failed(zansGFPow_8u(a, exponent, &r, context()), ec)) return 0;
+        return r;
+    }
+
+    // The record, for calls into the C interface.
+    const GFContext_8u* context() const noexcept { return detail::record<const GFContext_8u>(block_); }
+    GFContext_8u* context() noexcept { return detail::record<GFContext_8u>(block_); }
+
+private:
+    Field() = default;
+
+    using Binary = ::Status(ZANDI_CALL*)(std::uint32_t, std::uint32_t, std::uint8_t*, const GFContext_8u*);
+    using Unary = ::Status(ZANDI_CALL*)(std::uint32_t, std::uint8_t*, const GFContext_8u*);
+
+    std::uint8_t call(Binary op, std::uint32_t a, std::uint32_t b, std::error_code& ec) const {
+        ec.clear();
+        std::uint8_t r = 0;
+        if (detail::failed(op(a, b, &r, context()), ec)) return 0;
+        return r;
+    }
+    std::uint8_t call(Unary op, std::uint32_t a, std::error_code& ec) const {
+        ec.clear();
+        std::uint8_t r = 0;
+        if (detail::failed(op(a, &r, context()), ec)) return 0;
+        return r;
+    }
+    std::uint8_t checked(Binary op, std::uint32_t a, std::uint32_t b, const char* what) const {
+        std::error_code ec;
+        const std::uint8_t r = call(op, a, b, ec);
+        detail::throwIf(ec, what);
+        return r;
+    }
+    std::uint8_t checked(Unary op, std::uint32_t a, const char* what) const {
+        std::error_code ec;
+        const std::uint8_t r = call(op, a, ec);
+        detail::throwIf(ec, what);
+        return r;
+    }
+
+    detail::Block block_;
+    int degree_ = 0;
+    unsigned polynomial_ = 0;
+    std::uint8_t alpha_ = 0;
+};
+
+// ---- Poly -------------------------------------------------------------------
+
+class Poly;
+struct DivMod;
+
+// A polynomial over a field, coefficients constant term first. Results of
+// operations are normalised (no zero leading coefficient); operations with
+// two operands compute in the field of the first.
+class Poly {
+public:
+    // The zero polynomial.
+    explicit Poly(const Field& field) : Poly(field, span<const std::uint8_t>()) {}
+    // From coefficients, constant term first; zero leading coefficients are
+    // dropped.
+    Poly(const Field& field, span<const std::uint8_t> coefficients) {
+        std::error_code ec;
+        *this = create(field, coefficients, ec);
+        detail::throwIf(ec, "zandi::Poly");
+    }
+    Poly(const Field& field, std::initializer_list<std::uint8_t> coefficients)
+        : Poly(field, span<const std::uint8_t>(coefficients.begin(), coefficients.size())) {}
+
+    static Poly create(const Field& field, span<const std::uint8_t> coefficients, std::error_code& ec) {
+        return create(field.context(), coefficients, ec);
+    }
+
+    Poly(Poly&&) noexcept = default;
+    Poly& operator=(Poly&&) noexcept = default;
+    Poly(const Poly&) = delete;
+    Poly& operator=(const Poly&) = delete;
+
+    Poly clone() const {
+        std::error_code ec;
+        Poly p = create(field(), coefficients(), ec);
+        detail::throwIf(ec, "zandi::Poly::clone");
+        return p;
+    }
+
+    bool valid() const noexcept { return block_ != nullptr; }
+    int degree() const noexcept {
+        std::int32_t d = 0;
+        if (zansPolyGFGetRef_8u(nullptr, &d, nullptr, mutableContext()) != StatusOk) return 0;
+        return d;
+    }
+    bool isZero() const noexcept { return degree() == 0 && (*this)[0] == 0; }
+    // Coefficient of x^i; 0 above the degree.
+    std::uint8_t operator[](int i) const noexcept {
+        std::uint8_t* c = nullptr;
+        std::int32_t d = 0;
+        if (i < 0 || zansPolyGFGetRef_8u(&c, &d, nullptr, mutableContext()) != StatusOk || i > d) return 0;
+        return c[i];
+    }
+    // Coefficients 0 .. degree.
+    std::vector<std::uint8_t> coefficients() const {
+        std::uint8_t* c = nullptr;
+        std::int32_t d = 0;
+        if (zansPolyGFGetRef_8u(&c, &d, nullptr, mutableContext()) != StatusOk) return {};
+        return std::vector<std::uint8_t>(c, c + d + 1);
+    }
+    const GFContext_8u* field() const noexcept {
+        const GFContext_8u* f = nullptr;
+        zansPolyGFGetRef_8u(nullptr, nullptr, &f, mutableContext());
+        return f;
+    }
+
+    // Value at a point of the field.
+    std::uint8_t evaluate(std::uint32_t point) const {
+        std::error_code ec;
+        const std::uint8_t v = evaluate(point, ec);
+        detail::throwIf(ec, "zandi::Poly::evaluate");
+        return v;
+    }
+    std::uint8_t evaluate(std::uint32_t point, std::error_code& ec) const {
+        ec.clear();
+        std::uint8_t v = 0;
+        if (detail::failed(zansPolyGFValue_8u(context(), point, &v), ec)) return 0;
+        return v;
+    }
+    std::uint8_t operator()(std::uint32_t point) const { return evaluate(point); }
+
+    Poly derivative() const {
+        std::error_code ec;
+        Poly p = derivative(ec);
+        detail::throwIf(ec, "zandi::Poly::derivative");
+        return p;
+    }
+    Poly derivative(std::error_code& ec) const {
+        Poly p = withRoom(field(), std::max(degree() - 1, 0), ec);
+        if (!ec) detail::failed(zansPolyGFDerive_8u(context(), p.context()), ec);
+        return ec ? Poly() : std::move(p);
+    }
+
+    // this * x^shift and this / x^shift (remainder dropped).
+    Poly shiftLeft(int shift) const {
+        std::error_code ec;
+        Poly p = shiftLeft(shift, ec);
+        detail::throwIf(ec, "zandi::Poly::shiftLeft");
+        return p;
+    }
+    Poly shiftLeft(int shift, std::error_code& ec) const {
+        ec.clear();
+        if (shift < 0) {
+            ec = make_error_code(Status::negativeShift);
+            return Poly();
+        }
+        if (shift > INT32_MAX - 1 - degree()) {
+            ec = make_error_code(Status::outOfRange);
+            return Poly();
+        }
+        Poly p = withRoom(field(), degree() + shift, ec);
+        if (!ec) detail::failed(zansPolyGFShlC_8u(context(), shift, p.context()), ec);
+        return ec ? Poly() : std::move(p);
+    }
+    Poly shiftRight(int shift) const {
+        std::error_code ec;
+        Poly p = shiftRight(shift, ec);
+        detail::throwIf(ec, "zandi::Poly::shiftRight");
+        return p;
+    }
+    Poly shiftRight(int shift, std::error_code& ec) const {
+        ec.clear();
+        if (shift < 0) {
+            ec = make_error_code(Status::negativeShift);
+            return Poly();
+        }
+        Poly p = withRoom(field(), std::max(degree() - shift, 0), ec);
+        if (!ec) detail::failed(zansPolyGFShrC_8u(context(), shift, p.context()), ec);
+        return ec ? Poly() : std::move(p);
+    }
+
+    // The distinct nonzero roots, ascending.
+    std::vector<std::uint8_t> roots() const {
+        std::error_code ec;
+        std::vector<std::uint8_t> r = roots(ec);
+        detail::throwIf(ec, "zandi::Poly::roots");
+        return r;
+    }
+    std::vector<std::uint8_t> roots(std::error_code& ec) const {
+        ec.clear();
+        std::vector<std::uint8_t> r(static_cast<std::size_t>(degree()) + 1);
+        std::int32_t count = 0;
+        if (detail::failed(zansPolyGFRoots_8u(context(), r.data(), &count), ec)) return {};
+        r.resize(static_cast<std::size_t>(count));
+        return r;
+    }
+
+    // Tests of a polynomial with coefficients 0 and 1: irreducible over this
+    // polynomial's field, primitive over GF(2).
+    bool isIrreducible() const {
+        std::error_code ec;
+        const bool r = isIrreducible(ec);
+        detail::throwIf(ec, "zandi::Poly::isIrreducible");
+        return r;
+    }
+    bool isIrreducible(std::error_code& ec) const {
+        ec.clear();
+        std::int32_t flag = 0;
+        if (detail::failed(zansPolyGFIrreducible_8u(context(), &flag), ec)) return false;
+        return flag == 1;
+    }
+    bool isPrimitive() const {
+        std::error_code ec;
+        const bool r = isPrimitive(ec);
+        detail::throwIf(ec, "zandi::Poly::isPrimitive");
+        return r;
+    }
+    bool isPrimitive(std::error_code& ec) const {
+        ec.clear();
+        std::int32_t flag = 0;
+        if (detail::failed(zansPolyGFPrimitive_8u(context(), 0, &flag), ec)) return false;
+        return flag == 1;
+    }
+
+    // Two-operand operations (also available as operators below).
+    static Poly add(const Poly& a, const Poly& b, std::error_code& ec) {
+        Poly p = withRoom(a.field(), std::max(a.degree(), b.degree()), ec);
+        if (!ec) detail::failed(zansPolyGFAdd_8u(a.context(), b.context(), p.context()), ec);
+        return ec ? Poly() : std::move(p);
+    }
+    static Poly mul(const Poly& a, const Poly& b, std::error_code& ec) {
+        Poly p = withRoom(a.field(), a.degree() + b.degree(), ec);
+        if (!ec) detail::failed(zansPolyGFMul_8u(a.context(), b.context(), p.context()), ec);
+        return ec ? Poly() : std::move(p);
+    }
+    // Quotient and remainder; the zero divisor is Status::divideByZero.
+    static DivMod divmod(const Poly& a, const Poly& b, std::error_code& ec);
+    static DivMod divmod(const Poly& a, const Poly& b);
+    // A greatest common divisor, not scaled to leading coefficient 1.
+    static Poly gcd(const Poly& a, const Poly& b, std::error_code& ec) {
+        Poly g = withRoom(a.field(), std::max(a.degree(), b.degree()), ec);
+        if (!ec) detail::failed(zansPolyGFGCD_8u(a.context(), b.context(), g.context()), ec);
+        return ec ? Poly() : std::move(g);
+    }
+    static Poly gcd(const Poly& a, const Poly& b) {
+        std::error_code ec;
+        Poly g = gcd(a, b, ec);
+        detail::throwIf(ec, "zandi::Poly::gcd");
+        return g;
+    }
+
+    friend bool operator==(const Poly& a, const Poly& b) { return a.coefficients() == b.coefficients(); }
+    friend bool operator!=(const Poly& a, const Poly& b) { return !(a == b); }
+
+    const PolyGFContext_8u* context() const noexcept { return detail::record<const PolyGFContext_8u>(block_); }
+    PolyGFContext_8u* context() noexcept { return detail::record<PolyGFContext_8u>(block_); }
+
+private:
+    Poly() = default;
+    friend struct DivMod;
+
+    PolyGFContext_8u* mutableContext() const noexcept { return detail::record<PolyGFContext_8u>(block_); }
+
+    // The zero polynomial with room for degrees 0 .. maxDegree.
+    static Poly withRoom(const GFContext_8u* field, int maxDegree, std::error_code& ec) {
+        ec.clear();
+        std::int32_t size = 0;
+        if (detail::failed(zansPolyGFGetSize_8u(maxDegree, &size), ec)) return Poly();
+        Poly p;
+        p.block_ = detail::allocate(size);
+        if (detail::failed(zansPolyGFInit_8u(field, maxDegree, p.context()), ec)) return Poly();
+        return p;
+    }
+
+    static Poly create(const GFContext_8u* field, span<const std::uint8_t> coefficients, std::error_code& ec) {
+        std::size_t n = coefficients.size();
+        while (n > 1 && coefficients[n - 1] == 0) --n;
+        if (n > static_cast<std::size_t>(INT32_MAX - 21)) {
+            ec = make_error_code(Status::outOfRange);
+            return Poly();
+        }
+        const int degree = n == 0 ? 0 : static_cast<int>(n) - 1;
+        Poly p = withRoom(field, degree, ec);
+        if (!ec && n > 0) detail::failed(zansPolyGFSetCoeffs_8u(coefficients.data(), degree, p.context()), ec);
+        return ec ? Poly() : std::move(p);
+    }
+
+    detail::Block block_;
+};
+
+struct DivMod {
+    Poly quotient;
+    Poly remainder;
+};
+
+inline DivMod Poly::divmod(const Poly& a, const Poly& b, std::error_code& ec) {
+    ec.clear();
+    if (!a.valid() || !b.valid()) {
+        ec = make_error_code(Status::nullPointer);
+        return {Poly(), Poly()};
+    }
+    if (b.isZero()) {
+        ec = make_error_code(Status::divideByZero);
+        return {Poly(), Poly()};
+    }
+    Poly q = withRoom(a.field(), std::max(a.degree() - b.degree(), 0), ec);
+    if (ec) return {Poly(), Poly()};
+    Poly r = withRoom(a.field(), b.degree(), ec);
+    if (ec || detail::failed(zansPolyGFDiv_8u(a.context(), b.context(), q.context(), r.context()), ec))
+        return {Poly(), Poly()};
+    return {std::move(q), std::move(r)};
+}
+
+inline DivMod Poly::divmod(const Poly& a, const Poly& b) {
+    std::error_code ec;
+    DivMod d = divmod(a, b, ec);
+    detail::throwIf(ec, "zandi::Poly::divmod");
+    return d;
+}
+
+inline Poly operator+(const Poly& a, const Poly& b) {
+    std::error_code ec;
+    Poly p = Poly::add(a, b, ec);
+    detail::throwIf(ec, "zandi::Poly::operator+");
+    return p;
+}
+// Subtraction is addition in characteristic 2.
+inline Poly operator-(const Poly& a, const Poly& b) { return a + b; }
+inline Poly operator*(const Poly& a, const Poly& b) {
+    std::error_code ec;
+    Poly p = Poly::mul(a, b, ec);
+    detail::throwIf(ec, "zandi::Poly::operator*");
+    return p;
+}
+inline Poly operator/(const Poly& a, const Poly& b) { return Poly::divmod(a, b).quotient; }
+inline Poly operator%(const Poly& a, const Poly& b) { return Poly::divmod(a, b).remainder; }
+inline Poly operator<<(const Poly& a, int shift) { return a.shiftLeft(shift); }
+inline Poly operator>>(const Poly& a, int shift) { return a.shiftRight(shift); }
+inline Poly& operator+=(Poly& a, const Poly& b) { return a = a + b; }
+inline Poly& operator-=(Poly& a, const Poly& b) { return a = a + b; }
+inline Poly& operator*=(Poly& a, const Poly& b) { return a = a * b; }
+inline Poly& operator/=(Poly& a, const Poly& b) { return a = a / b; }
+inline Poly& operator%=(Poly& a, const Poly& b) { return a = a % b; }
+
+// ---- Reed–Solomon codes -----------------------------------------------------
+
+// A Reed–Solomon code over a field: codeword length n (2 .. 2^m - 1),
+// message length k (1 .. n - 1) and the first root of the generator (an
+// element: 1 is alpha^0). The generator's roots are firstRoot * alpha^i,
+// i = 0 .. n - k - 1. A code shorter than 2^m - 1 is the full-length code
+// whose leading 2^m - 1 - n message symbols are zero and not transmitted.
+class Code {
+public:
+    Code(const Field& field, int n, int k, unsigned firstRoot = 1)
+        : field_(field.context()), fieldDegree_(field.degree()), n_(n), k_(k), firstRoot_(firstRoot) {}
+
+    const GFContext_8u* field() const noexcept { return field_; }
+    int fieldDegree() const noexcept { return fieldDegree_; }
+    int length() const noexcept { return n_; }
+    int messageLength() const noexcept { return k_; }
+    int parityLength() const noexcept { return n_ - k_; }
+    unsigned firstRoot() const noexcept { return firstRoot_; }
+    // 2^m - 1, the length of the code this one is shortened from.
+    int fullLength() const noexcept { return (1 << fieldDegree_) - 1; }
+    // Number of virtual zeros in front of every codeword.
+    int shortening() const noexcept { return fullLength() - n_; }
+
+    // Status::ok, or why no encoder or decoder can be made for this code
+    // (the library's own checks of the first root come on top).
+    Status check() const noexcept {
+        if (field_ == nullptr) return Status::nullPointer;
+        if (n_ < 2 || n_ > fullLength() || k_ < 1 || k_ >= n_) return Status::outOfRange;
+        return Status::ok;
+    }
+
+private:
+    const GFContext_8u* field_;
+    int fieldDegree_;
+    int n_;
+    int k_;
+    unsigned firstRoot_;
+};
+
+// Systematic encoder: the codeword is the message followed by n - k parity
+// symbols.
+class Encoder {
+public:
+    explicit Encoder(const Code& code) : code_(code) {
+        std::error_code ec;
+        *this = create(code, ec);
+        detail::throwIf(ec, "zandi::Encoder");
+    }
+
+    static Encoder create(const Code& code, std::error_code& ec) {
+        ec.clear();
+        Encoder e(code, 0);
+        if (detail::failed(code.check(), ec)) return e;
+        const int N = code.fullLength();
+        const int K = code.messageLength() + code.shortening();
+        std::int32_t size = 0;
+        if (detail::failed(zansRSEncodeGetSize_8u(N, K, &size), ec)) return e;
+        detail::Block block = detail::allocate(size);
+        if (detail::failed(zansRSEncodeInit_8u(N, K, code.field(), code.firstRoot(),
+                                               detail::record<RSEncodeContext_8u>(block)),
+                           ec))
+            return e;
+        if (detail::failed(zansRSEncodeGetBufferSize_8u(detail::record<RSEncodeContext_8u>(block), &size), ec))
+            return e;
+        e.block_ = std::move(block);
+        e.work_.assign(static_cast<std::size_t>(size), 0);
+        e.full_.assign(static_cast<std::size_t>(K + N), 0);
+        return e;
+    }
+
+    Encoder(Encoder&&) noexcept = default;
+    Encoder& operator=(Encoder&&) noexcept = default;
+    Encoder(const Encoder&) = delete;
+    Encoder& operator=(const Encoder&) = delete;
+
+    bool valid() const noexcept { return block_ != nullptr; }
+    const Code& code() const noexcept { return code_; }
+
+    // codeword (n symbols) = message (k symbols) followed by the parity.
+    // message and codeword may be the same memory.
+    void encode(span<const std::uint8_t> message, span<std::uint8_t> codeword) {
+        std::error_code ec;
+        encode(message, codeword, ec);
+        detail::throwIf(ec, "zandi::Encoder::encode");
+    }
+    void encode(span<const std::uint8_t> message, span<std::uint8_t> codeword, std::error_code& ec) {
+        ec.clear();
+        if (!valid()) {
+            ec = make_error_code(Status::nullPointer);
+            return;
+        }
+        const std::size_t k = static_cast<std::size_t>(code_.messageLength());
+        const std::size_t n = static_cast<std::size_t>(code_.length());
+        if (message.size() != k || codeword.size() != n) {
+            ec = make_error_code(Status::badArgument);
+            return;
+        }
+        const std::size_t pad = static_cast<std::size_t>(code_.shortening());
+        std::uint8_t* fullMessage = full_.data();
+        std::uint8_t* fullCodeword = full_.data() + pad + k;
+        std::fill(fullMessage, fullMessage + pad, std::uint8_t{0});
+        std::copy(message.begin(), message.end(), fullMessage + pad);
+        if (detail::failed(zansRSEncode_8u(fullMessage, fullCodeword, context(), work_.data()), ec)) return;
+        std::copy(fullCodeword + pad, fullCodeword + pad + n, codeword.begin());
+    }
+    std::vector<std::uint8_t> encode(span<const std::uint8_t> message) {
+        std::vector<std::uint8_t> codeword(static_cast<std::size_t>(code_.length()));
+        encode(message, codeword);
+        return codeword;
+    }
+
+    const RSEncodeContext_8u* context() const noexcept { return detail::record<const RSEncodeContext_8u>(block_); }
+
+private:
+    Encoder(const Code& code, int) : code_(code) {}
+
+    Code code_;
+    detail::Block block_;
+    std::vector<std::uint8_t> work_;
+    std::vector<std::uint8_t> full_;  // padded message, then padded codeword
+};
+
+enum class Algorithm { berlekampMassey, euclid };
+
+enum class DecodeStatus {
+    clean,          // no error found; the word was not changed
+    corrected,      // errors or erasures corrected in place
+    uncorrectable,  // errors detected but not corrected; the word was not changed
+};
+
+// One symbol a decode changed: word[position] ^= value.
+struct Correction {
+    int position;
+    std::uint8_t value;
+    bool erasure;  // listed by the caller as an erasure (else found as an error)
+};
+
+struct DecodeResult {
+    DecodeStatus status = DecodeStatus::clean;
+    std::vector<Correction> corrections;  // by increasing position; empty unless corrected
+
+    bool clean() const noexcept { return status == DecodeStatus::clean; }
+    bool corrected() const noexcept { return status == DecodeStatus::corrected; }
+    bool uncorrectable() const noexcept { return status == DecodeStatus::uncorrectable; }
+    // True unless uncorrectable: the word is now a codeword.
+    explicit operator bool() const noexcept { return !uncorrectable(); }
+    int errorCount() const noexcept {
+        return static_cast<int>(std::count_if(corrections.begin(), corrections.end(),
+                                              [](const Correction& c) { return !c.erasure; }));
+    }
+    int erasureCount() const noexcept { return static_cast<int>(corrections.size()) - errorCount(); }
+};
+
+// Errors-and-erasures decoder. decode() corrects a word in place and says
+// what it did. Erasures are positions 0 .. n - 1 known to be unreliable
+// (repeats count once; at most n - k of them). maxErrors is the correction
+// radius: a word that needs more errors than that besides the erasures is
+// reported uncorrectable and left as it is. The default radius is the
+// bounded-distance radius (n - k - erasures) / 2, within which the corrected
+// word is the unique nearest codeword; a smaller radius trades correction for
+// detection. A larger one lets through the decoder's rarer corrections beyond
+// that radius: still codewords, but not necessarily the one sent.
+class Decoder {
+public:
+    explicit Decoder(const Code& code, Algorithm algorithm = Algorithm::berlekampMassey)
+        : code_(code), algorithm_(algorithm) {
+        std::error_code ec;
+        *this = create(code, algorithm, ec);
+        detail::throwIf(ec, "zandi::Decoder");
+    }
+
+    static Decoder create(const Code& code, Algorithm algorithm, std::error_code& ec) {
+        ec.clear();
+        Decoder d(code, algorithm, 0);
+        if (detail::failed(code.check(), ec)) return d;
+        const int N = code.fullLength();
+        const int K = code.messageLength() + code.shortening();
+        std::int32_t size = 0;
+        if (detail::failed(zansRSDecodeGetSize_8u(N, K, &size), ec)) return d;
+        detail::Block block = detail::allocate(size);
+        auto* context = detail::record<RSDecodeContext_8u>(block);
+        if (detail::failed(zansRSDecodeInit_8u(N, K, code.field(), code.firstRoot(), context), ec)) return d;
+        const ::Status s = algorithm == Algorithm::euclid ? zansRSDecodeEEGetBufferSize_8u(context, &size)
+                                                          : zansRSDecodeBMGetBufferSize_8u(context, &size);
+        if (detail::failed(s, ec)) return d;
+        d.block_ = std::move(block);
+        d.work_.assign(static_cast<std::size_t>(size), 0);
+        d.full_.assign(static_cast<std::size_t>(N), 0);
+        d.erasures_.reserve(static_cast<std::size_t>(code.parityLength()));
+        return d;
+    }
+
+    Decoder(Decoder&&) noexcept = default;
+    Decoder& operator=(Decoder&&) noexcept = default;
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+
+    bool valid() const noexcept { return block_ != nullptr; }
+    const Code& code() const noexcept { return code_; }
+    Algorithm algorithm() const noexcept { return algorithm_; }
+
+    // The bounded-distance radius with the given number of erasures.
+    int radius(int erasureCount = 0) const noexcept {
+        const int room = code_.parityLength() - erasureCount;
+        return room > 0 ? room / 2 : 0;
+    }
+
+    // maxErrors value that selects the bounded-distance radius.
+    static constexpr int boundedDistance = -1;
+
+    DecodeResult decode(span<std::uint8_t> word) { return decode(word, span<const std::int32_t>()); }
+    DecodeResult decode(span<std::uint8_t> word, span<const std::int32_t> erasures,
+                        int maxErrors = boundedDistance) {
+        std::error_code ec;
+        DecodeResult r = decode(word, erasures, maxErrors, ec);
+        detail::throwIf(ec, "zandi::Decoder::decode");
+        return r;
+    }
+    DecodeResult decode(span<std::uint8_t> word, std::error_code& ec) {
+        return decode(word, span<const std::int32_t>(), boundedDistance, ec);
+    }
+    DecodeResult decode(span<std::uint8_t> word, span<const std::int32_t> erasures, std::error_code& ec) {
+        return decode(word, erasures, boundedDistance, ec);
+    }
+    DecodeResult decode(span<std::uint8_t> word, span<const std::int32_t> erasures, int maxErrors,
+                        std::error_code& ec) {
+        ec.clear();
+        DecodeResult result;
+        if (!valid()) {
+            ec = make_error_code(Status::nullPointer);
+            return result;
+        }
+        const int n = code_.length();
+        const int pad = code_.shortening();
+        if (word.size() != static_cast<std::size_t>(n)) {
+            ec = make_error_code(Status::badArgument);
+            return result;
+        }
+        // Erasures: checked, sorted, repeats folded, shifted past the
+        // virtual zeros.
+        erasures_.assign(erasures.begin(), erasures.end());
+        for (const std::int32_t p : erasures_) {
+            if (p < 0 || p >= n) {
+                ec = make_error_code(Status::badArgument);
+                return result;
+            }
+        }
+        std::sort(erasures_.begin(), erasures_.end());
+        erasures_.erase(std::unique(erasures_.begin(), erasures_.end()), erasures_.end());
+        const int erasureCount = static_cast<int>(erasures_.size());
+        if (erasureCount > code_.parityLength()) {
+            ec = make_error_code(Status::badArgument);
+            return result;
+        }
+        if (maxErrors < boundedDistance) {
+            ec = make_error_code(Status::badArgument);
+            return result;
+        }
+        if (maxErrors == boundedDistance) maxErrors = radius(erasureCount);
+        for (std::int32_t& p : erasures_) p += pad;
+
+        std::fill(full_.begin(), full_.begin() + pad, std::uint8_t{0});
+        std::copy(word.begin(), word.end(), full_.begin() + pad);
+        const std::int32_t* list = erasures_.empty() ? nullptr : erasures_.data();
+        const ::Status s =
+            algorithm_ == Algorithm::euclid
+                ? zansRSDecodeEE_8u(list, erasureCount, full_.data(), context(), work_.data())
+                : zansRSDecodeBM_8u(list, erasureCount, full_.data(), context(), work_.data());
+        if (s == StatusDecodeFailure) {
+            result.status = DecodeStatus::uncorrectable;
+            return result;
+        }
+        if (detail::failed(s, ec)) return result;
+
+        // Symbols are compared by their low m bits, the part the library
+        // reads. A correction among the virtual zeros means the word is not
+        // a word of the shortened code.
+        const unsigned mask = (1u << code_.fieldDegree()) - 1u;
+        for (int i = 0; i < pad; ++i) {
+            if ((full_[static_cast<std::size_t>(i)] & mask) != 0) {
+                result.status = DecodeStatus::uncorrectable;
+                return result;
+            }
+        }
+        int errors = 0;
+        for (int p = 0; p < n; ++p) {
+            const std::uint8_t corrected = full_[static_cast<std::size_t>(pad + p)];
+            const std::uint8_t value =
+                static_cast<std::uint8_t>((word[static_cast<std::size_t>(p)] ^ corrected) & mask);
+            if (value == 0) continue;
+            const bool erasure = std::binary_search(erasures_.begin(), erasures_.end(), pad + p);
+            if (!erasure) ++errors;
+            result.corrections.push_back({p, value, erasure});
+        }
+        if (errors > maxErrors) {
+            result.corrections.clear();
+            result.status = DecodeStatus::uncorrectable;
+            return result;
+        }
+        if (result.corrections.empty()) return result;
+        for (const Correction& c : result.corrections)
+            word[static_cast<std::size_t>(c.position)] = full_[static_cast<std::size_t>(pad + c.position)];
+        result.status = DecodeStatus::corrected;
+        return result;
+    }
+
+    const RSDecodeContext_8u* context() const noexcept { return detail::record<const RSDecodeContext_8u>(block_); }
+
+private:
+    Decoder(const Code& code, Algorithm algorithm, int) : code_(code), algorithm_(algorithm) {}
+
+    Code code_;
+    Algorithm algorithm_;
+    detail::Block block_;
+    std::vector<std::uint8_t> work_;
+    std::vector<std::uint8_t> full_;  // padded received word
+    std::vector<std::int32_t> erasures_;
+};
+
+}  // namespace zandi
+
+#endif  // ZANDI_HPP

@@ -1,5 +1,6 @@
 #include "fields.hpp"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "field/gf.hpp"
@@ -61,21 +62,13 @@ std::vector<uint32_t> sampleFieldPolynomials() {
 
 TestField::TestField(int32_t degree, uint32_t polynomialMask)
     : bytes_(static_cast<size_t>(2 * (1 << degree) + 28)), degree_(degree), polynomial_(polynomialMask) {
-    // Until field initialisation exists: fill the tables directly, with the
-    // smallest element of full order as primitive element (2 when x is).
-    auto* f = reinterpret_cast<zandi::GFRecord*>(bytes_.data());
-    const uint32_t q = 1u << degree;
-    uint32_t alpha = q;
-    if (slowOrder(2 % q == 0 ? 2 : 2, polynomialMask, degree) == q - 1 && degree > 1) alpha = 2;
-    for (uint32_t a = 1; a < q && alpha == q; ++a)
-        if (slowOrder(a, polynomialMask, degree) == q - 1 && !(degree > 1 && a == 1)) alpha = a;
-    if (degree == 1) alpha = 2;
-    f->identifier = CtxIdGF;
-    f->degree = degree;
-    f->order = static_cast<int32_t>(q);
-    f->polynomial = polynomialMask;
-    f->primitiveElement = static_cast<uint8_t>(alpha);
-    zandi::fillFieldTables(f);
+    std::vector<uint8_t> coefficients(static_cast<size_t>(degree + 1));
+    for (int32_t i = 0; i <= degree; ++i) coefficients[i] = (polynomialMask >> i) & 1u;
+    const Status s = zansGFInit_8u(degree, coefficients.data(), reinterpret_cast<GFContext_8u*>(bytes_.data()));
+    if (s != StatusOk) {
+        std::fprintf(stderr, "TestField: zansGFInit_8u(%d, 0x%X) returned %d\n", degree, polynomialMask, s);
+        std::abort();
+    }
 }
 
 uint8_t TestField::alpha() const {

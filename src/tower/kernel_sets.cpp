@@ -1,0 +1,28 @@
+// Choice of a kernel set: a pure function of the set's name (constant
+// tables, no dispatch pointer held anywhere), and of the processor features
+// that decoder initialisation asks for once.
+#include "tower/kernels.hpp"
+#include "zancore.h"
+
+namespace zandi {
+
+const TowerKernels& towerKernels(KernelSet set) {
+    switch (set) {
+#if defined(ZANDI_HAVE_SSSE3)
+        case KernelSet::Ssse3:
+            return kSsse3Kernels;
+#endif
+        default:
+            return kScalarKernels;
+    }
+}
+
+KernelSet bestKernelSet(uint32_t cpuFeatures) {
+#if defined(ZANDI_HAVE_SSSE3)
+    if (cpuFeatures & ZanCpuSSSE3) return KernelSet::Ssse3;
+#endif
+    (void)cpuFeatures;
+    return KernelSet::Scalar;
+}
+
+}  // namespace zandi

@@ -1,0 +1,89 @@
+// The seven tower-field kernels of the accelerated decoding path, as one
+// set of function pointers per instruction set. The scalar set is the
+// reference; every other set gives identical bytes.
+//
+// Block rule shared by all kernels: a length `len` is processed in whole
+// 16-byte blocks, ceil(len / 16) of them and at least one, even for
+// len <= 0. Inputs are read and outputs written in whole blocks, so callers
+// provide readable and writable memory up to the end of the last block, and
+// zero bytes past the logical length wherever such a byte feeds a result.
+//
+// Expanded form of 16 tower elements t0..t15 (64 bytes, four planes of 16,
+// lane j of each plane belonging to tj; logarithms in GF(16), 0xC0 for 0):
+//   plane 0: log(lo(t)), plane 1: log(hi(t)), plane 2: log(9 * hi(t)),
+//   plane 3: log(lo(t) ^ hi(t)).
+// They are what a product a * t needs:
+//   lo(a*t) = lo(a)*lo(t) ^ hi(a)*(9*hi(t)),
+//   hi(a*t) = lo(a)*hi(t) ^ hi(a)*(lo(t) ^ hi(t)).
+#pragma once
+
+#include <cstdint>
+
+namespace zandi {
+
+enum class KernelSet : uint32_t { Scalar = 0, Ssse3 = 1 };
+
+// Number of 16-byte blocks a kernel processes for a length.
+constexpr int32_t kernelBlocks(int32_t len) { return len <= 0 ? 1 : (len + 15) / 16; }
+
+struct TowerKernels {
+    // dst[i] = XOR of matrix rows j for the set bits j of src[i]: the basis
+    // conversion with a known-field matrix (8 rows of 16 identical bytes).
+    // dst may equal src. dst, src and matrix 16-byte aligned. Reads and
+    // writes whole blocks.
+    void (*convert)(uint8_t* dst, const uint8_t* src, int32_t len, const uint8_t* matrix);
+
+    // Expands the tower elements src[0 .. len) into dst, 64 bytes per block
+    // of 16 inputs. Block i reads src[16i .. 16i + 16) before writing
+    // dst[64i .. 64i + 64), so src may be staged in the last quarter of dst
+    // (src = dst + 48 * blocks) and expanded in place. dst, src 16-byte
+    // aligned.
+    void (*expand)(uint8_t* dst, const uint8_t* src, int32_t len);
+
+    // out[j] = sum over i < count of coeffs[i] * Pj^i for the 16 points Pj
+    // whose expanded block is `points` (Horner's rule, 16 lanes at once).
+    // coeffs is read one byte at a time, exactly count bytes (count >= 1).
+    // Writes exactly 16 bytes to out (any alignment); points 16-byte
+    // aligned.
+    void (*eval16)(uint8_t* out, const uint8_t* coeffs, int32_t count, const uint8_t* points);
+
+    // dst[i] = w * src[i], whole blocks. dst and src equal or disjoint; any
+    // alignment.
+    void (*mulC)(uint8_t* dst, const uint8_t* src, int32_t len, uint8_t w);
+
+    // dst[i] ^= w * src[i], whole blocks. dst and src equal or disjoint; any
+    // alignment. Bytes of dst past len change only where src is nonzero.
+    void (*mulAddC)(uint8_t* dst, const uint8_t* src, int32_t len, uint8_t w);
+
+    // dst = a(x) * b(x), coefficients lowest degree first. Zeroes
+    // ceil((aLen + bLen - 1) / 16) blocks of dst, then adds b[j] * a into
+    // dst + j for each nonzero b[j] (b read byte by byte, bLen bytes). a must
+    // be zero past aLen up to its block end; dst is written up to index
+    // bLen - 1 + 16 * ceil(aLen / 16) - 1 (bytes past the zeroed blocks are
+    // only exclusive-ored with zero). dst must not overlap a or b; any
+    // alignment.
+    void (*polyMul)(uint8_t* dst, const uint8_t* a, int32_t aLen, const uint8_t* b, int32_t bLen);
+
+    // p(x) <- p(x) * (1 + w*x) in place, for a result of degree d: each of
+    // the ceil((d + 1) / 16) blocks gets p[i] ^= w * p[i - 1] with p[i - 1]
+    // as it was on entry (p[-1] = 0). p[d] and every byte after it up to the
+    // block end must be zero on entry; they stay zero past d. p 16-byte
+    // aligned.
+    void (*mulLinear)(uint8_t* p, int32_t d, uint8_t w);
+};
+
+// The kernels of `set`. A set this build does not contain, or an unknown
+// value, gives the scalar kernels. Constant data; no state.
+const TowerKernels& towerKernels(KernelSet set);
+
+// The fastest set that the processor features (Zan* bits of zancore.h)
+// allow in this build.
+KernelSet bestKernelSet(uint32_t cpuFeatures);
+
+// The sets themselves, for the dispatch and the tests.
+extern const TowerKernels kScalarKernels;
+#if defined(ZANDI_HAVE_SSSE3)
+extern const TowerKernels kSsse3Kernels;
+#endif
+
+}  // namespace zandi

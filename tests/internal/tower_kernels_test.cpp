@@ -1,0 +1,324 @@
+// The tower kernels of every set this machine can run: each against plain
+// tower arithmetic on random blocks, each vector set against the scalar
+// set byte for byte (bytes past the logical length included), and the
+// block rules with guard bytes around every buffer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "fields.hpp"
+#include "test_core.h"
+#include "tower/kernels.hpp"
+#include "tower/known_fields.hpp"
+#include "zancore.h"
+
+using zandi::KernelSet;
+using zandi::TowerKernels;
+
+namespace zandi {
+void PrintTo(KernelSet set, std::ostream* os) { *os << (set == KernelSet::Scalar ? "Scalar" : "Ssse3"); }
+}  // namespace zandi
+
+namespace {
+
+constexpr uint8_t kGuard = 0xA5;
+
+uint8_t gf16(uint32_t a, uint32_t b) {
+    return static_cast<uint8_t>(testing_support::slowMul(a & 15u, b & 15u, 0x13, 4));
+}
+uint8_t towerProduct(uint8_t a, uint8_t b) {
+    const uint32_t al = a & 15u, ah = a >> 4, bl = b & 15u, bh = b >> 4;
+    const uint32_t lo = gf16(al, bl) ^ gf16(9, gf16(ah, bh));
+    const uint32_t hi = gf16(al, bh) ^ gf16(ah, bl) ^ gf16(ah, bh);
+    return static_cast<uint8_t>((hi << 4) | lo);
+}
+// GF(16) logarithms as the kernels' tables hold them (0xC0 for 0).
+uint8_t gf16Log(uint8_t v) {
+    if (v == 0) return 0xC0;
+    uint8_t p = 1;
+    for (uint8_t i = 0;; ++i, p = gf16(p, 2))
+        if (p == v) return i;
+}
+
+std::vector<KernelSet> runnableSets() {
+    std::vector<KernelSet> sets{KernelSet::Scalar};
+#if defined(ZANDI_HAVE_SSSE3)
+    if (zanTestRealCpuFeatures() & ZanCpuSSSE3) sets.push_back(KernelSet::Ssse3);
+#endif
+    return sets;
+}
+std::string setName(const testing::TestParamInfo<KernelSet>& info) { return testing::PrintToString(info.param); }
+
+// A 16-byte-aligned region (plus an optional misalignment) with guard bytes
+// before and after it.
+class Arena {
+public:
+    explicit Arena(int32_t size, int32_t offset = 0) : storage_(static_cast<size_t>(size) + 128, kGuard) {
+        uintptr_t p = reinterpret_cast<uintptr_t>(storage_.data()) + 48;
+        p = (p & ~uintptr_t{15}) + static_cast<uintptr_t>(offset);
+        base_ = reinterpret_cast<uint8_t*>(p);
+        size_ = size;
+    }
+    uint8_t* data() { return base_; }
+    uint8_t& operator[](int32_t i) { return base_[i]; }
+    // True when no byte outside [begin, end) of the region has changed.
+    bool untouchedOutside(int32_t begin, int32_t end) const {
+        for (size_t i = 0; i < storage_.size(); ++i) {
+            const auto pos = static_cast<ptrdiff_t>(i) - (base_ - storage_.data());
+            if (pos >= begin && pos < end) continue;
+            if (storage_[i] != kGuard) return false;
+        }
+        return true;
+    }
+    void fillRandom(std::mt19937& rng, int32_t begin, int32_t end) {
+        for (int32_t i = begin; i < end; ++i) base_[i] = static_cast<uint8_t>(rng());
+    }
+
+private:
+    std::vector<uint8_t> storage_;
+    uint8_t* base_;
+    int32_t size_;
+};
+
+std::vector<uint8_t> bytesOf(Arena& a, int32_t n) { return {a.data(), a.data() + n}; }
+
+// Expanded block of 16 points, written by the scalar reference.
+std::vector<uint8_t> expandedPoints(const uint8_t (&points)[16]) {
+    alignas(16) uint8_t src[16];
+    alignas(16) uint8_t out[64];
+    std::memcpy(src, points, 16);
+    zandi::kScalarKernels.expand(out, src, 16);
+    return {out, out + 64};
+}
+
+const int32_t kLengths[] = {-3, 0, 1, 5, 15, 16, 17, 31, 32, 33, 100, 255};
+
+class TowerKernelsTest : public testing::TestWithParam<KernelSet> {
+protected:
+    const TowerKernels& k() const { return zandi::towerKernels(GetParam()); }
+    const TowerKernels& ref() const { return zandi::kScalarKernels; }
+    std::mt19937 rng{20240611};
+};
+
+}  // namespace
+
+TEST(TowerKernelChoice, FromProcessorFeatures) {
+    EXPECT_EQ(zandi::bestKernelSet(0), KernelSet::Scalar);
+    EXPECT_EQ(zandi::bestKernelSet(ZanCpuSSE2), KernelSet::Scalar);
+#if defined(ZANDI_HAVE_SSSE3)
+    EXPECT_EQ(zandi::bestKernelSet(ZanCpuSSSE3), KernelSet::Ssse3);
+    EXPECT_EQ(&zandi::towerKernels(KernelSet::Ssse3), &zandi::kSsse3Kernels);
+#else
+    EXPECT_EQ(zandi::bestKernelSet(ZanCpuSSSE3), KernelSet::Scalar);
+#endif
+    EXPECT_EQ(&zandi::towerKernels(KernelSet::Scalar), &zandi::kScalarKernels);
+    EXPECT_EQ(&zandi::towerKernels(static_cast<KernelSet>(77)), &zandi::kScalarKernels);
+}
+
+// Conversion with every entry's matrix: the image is the exclusive or of the
+// rows of the set bits; back and forth gives the input; dst = src works.
+TEST_P(TowerKernelsTest, ConvertMapsThroughTheMatrixAndBack) {
+    for (int32_t index = 0; index < zandi::kKnownFieldCount; ++index) {
+        const zandi::KnownField& e = *zandi::knownFieldAt(index);
+        for (int32_t len : {1, 5, 16, 33, 255}) {
+            const int32_t bytes = 16 * zandi::kernelBlocks(len);
+            Arena src(bytes), dst(bytes);
+            src.fillRandom(rng, 0, bytes);
+            k().convert(dst.data(), src.data(), len, e.toTowerMatrix);
+            for (int32_t i = 0; i < bytes; ++i) {
+                uint8_t image = 0;
+                for (int32_t j = 0; j < 8; ++j)
+                    if ((src[i] >> j) & 1) image ^= e.toTowerMatrix[16 * j];
+                ASSERT_EQ(dst[i], image) << e.polynomial << " byte " << i;
+            }
+            EXPECT_TRUE(dst.untouchedOutside(0, bytes));
+            const std::vector<uint8_t> original = bytesOf(src, bytes);
+            k().convert(src.data(), src.data(), len, e.toTowerMatrix);  // in place
+            EXPECT_EQ(bytesOf(src, bytes), bytesOf(dst, bytes));
+            k().convert(src.data(), src.data(), len, e.fromTowerMatrix);
+            EXPECT_EQ(bytesOf(src, bytes), original);
+        }
+    }
+}
+
+TEST_P(TowerKernelsTest, ExpandWritesTheFourLogarithmPlanes) {
+    for (int32_t len : {1, 5, 16, 17, 64, 256}) {
+        const int32_t blocks = zandi::kernelBlocks(len);
+        Arena src(16 * blocks), dst(64 * blocks);
+        src.fillRandom(rng, 0, 16 * blocks);
+        src[0] = 0;
+        src[1] = 1;
+        k().expand(dst.data(), src.data(), len);
+        EXPECT_TRUE(dst.untouchedOutside(0, 64 * blocks));
+        for (int32_t i = 0; i < 16 * blocks; ++i) {
+            const uint8_t lo = src[i] & 15u, hi = src[i] >> 4;
+            const uint8_t* block = dst.data() + 64 * (i / 16) + i % 16;
+            ASSERT_EQ(block[0], gf16Log(lo)) << i;
+            ASSERT_EQ(block[16], gf16Log(hi)) << i;
+            ASSERT_EQ(block[32], gf16Log(gf16(9, hi))) << i;
+            ASSERT_EQ(block[48], gf16Log(lo ^ hi)) << i;
+        }
+        // 0 expands to C0 C0 C0 C0, 1 to 00 C0 C0 00.
+        EXPECT_EQ((std::vector<uint8_t>{dst[0], dst[16], dst[32], dst[48]}),
+                  (std::vector<uint8_t>{0xC0, 0xC0, 0xC0, 0xC0}));
+        EXPECT_EQ((std::vector<uint8_t>{dst[1], dst[17], dst[33], dst[49]}),
+                  (std::vector<uint8_t>{0x00, 0xC0, 0xC0, 0x00}));
+
+        // In place, the source staged in the last quarter of the destination.
+        Arena inPlace(64 * blocks);
+        std::memcpy(inPlace.data() + 48 * blocks, src.data(), static_cast<size_t>(16 * blocks));
+        k().expand(inPlace.data(), inPlace.data() + 48 * blocks, len);
+        EXPECT_EQ(bytesOf(inPlace, 64 * blocks), bytesOf(dst, 64 * blocks));
+    }
+}
+
+// Horner at 16 points against repeated tower products, for counts from 1 to
+// well past a decoder's longest polynomial, with 0 and 1 among the points.
+TEST_P(TowerKernelsTest, Eval16IsHornerAtSixteenPoints) {
+    for (int32_t count : {1, 2, 3, 16, 17, 33, 255, 256}) {
+        for (int32_t round = 0; round < 4; ++round) {
+            uint8_t points[16];
+            for (auto& p : points) p = static_cast<uint8_t>(rng());
+            points[0] = 0;
+            points[1] = 1;
+            std::vector<uint8_t> coeffs(static_cast<size_t>(count));
+            for (auto& c : coeffs) c = static_cast<uint8_t>(rng());
+            if (round == 1) coeffs[0] = 0;
+            if (round == 2) coeffs.back() = 0;
+            if (round == 3) std::fill(coeffs.begin(), coeffs.end(), 0);
+            alignas(16) uint8_t expanded[64];
+            const std::vector<uint8_t> e = expandedPoints(points);
+            std::memcpy(expanded, e.data(), 64);
+
+            Arena out(16, 3);  // any alignment
+            k().eval16(out.data(), coeffs.data(), count, expanded);
+            EXPECT_TRUE(out.untouchedOutside(0, 16));
+            for (int32_t j = 0; j < 16; ++j) {
+                uint8_t acc = 0;
+                for (int32_t i = count - 1; i >= 0; --i) acc = towerProduct(acc, points[j]) ^ coeffs[i];
+                ASSERT_EQ(out[j], acc) << "count " << count << " lane " << j;
+            }
+            EXPECT_EQ(out[0], coeffs[0]);  // the zero point gives the constant term
+        }
+    }
+}
+
+// Products by every constant: w = 0 gives zeros, w = 1 a copy; dst = src
+// works; unaligned buffers; exactly the whole blocks are written.
+TEST_P(TowerKernelsTest, MulCAndMulAddCMultiplyEveryByte) {
+    for (int32_t len : kLengths) {
+        const int32_t bytes = 16 * zandi::kernelBlocks(len);
+        for (uint32_t w = 0; w < 256; w += (len == 33 ? 1 : 7)) {
+            Arena src(bytes, 5), dst(bytes, 9), acc(bytes, 1);
+            src.fillRandom(rng, 0, bytes);
+            acc.fillRandom(rng, 0, bytes);
+            const std::vector<uint8_t> before = bytesOf(acc, bytes);
+            k().mulC(dst.data(), src.data(), len, static_cast<uint8_t>(w));
+            k().mulAddC(acc.data(), src.data(), len, static_cast<uint8_t>(w));
+            EXPECT_TRUE(dst.untouchedOutside(0, bytes));
+            EXPECT_TRUE(acc.untouchedOutside(0, bytes));
+            for (int32_t i = 0; i < bytes; ++i) {
+                const uint8_t product = towerProduct(static_cast<uint8_t>(w), src[i]);
+                ASSERT_EQ(dst[i], product) << "w " << w << " byte " << i;
+                ASSERT_EQ(acc[i], before[static_cast<size_t>(i)] ^ product);
+            }
+            if (w == 0) EXPECT_EQ(bytesOf(dst, bytes), std::vector<uint8_t>(static_cast<size_t>(bytes), 0));
+            if (w == 1) EXPECT_EQ(bytesOf(dst, bytes), bytesOf(src, bytes));
+            k().mulC(src.data(), src.data(), len, static_cast<uint8_t>(w));
+            EXPECT_EQ(bytesOf(src, bytes), bytesOf(dst, bytes));
+        }
+    }
+}
+
+TEST_P(TowerKernelsTest, PolyMulIsTheConvolution) {
+    for (int32_t aLen : {1, 5, 16, 17, 40, 129}) {
+        for (int32_t bLen : {1, 2, 15, 33, 128}) {
+            const int32_t aBytes = 16 * zandi::kernelBlocks(aLen);
+            const int32_t zeroed = 16 * zandi::kernelBlocks(aLen + bLen - 1);
+            const int32_t written = std::max(zeroed, bLen - 1 + aBytes);
+            Arena a(aBytes, 0), b(bLen, 7), dst(written, 3);
+            a.fillRandom(rng, 0, aLen);
+            std::memset(a.data() + aLen, 0, static_cast<size_t>(aBytes - aLen));
+            b.fillRandom(rng, 0, bLen);
+            if (bLen > 2) b[1] = 0;  // a skipped coefficient
+            dst.fillRandom(rng, 0, written);
+            k().polyMul(dst.data(), a.data(), aLen, b.data(), bLen);
+            EXPECT_TRUE(dst.untouchedOutside(0, written));
+            for (int32_t i = 0; i < zeroed; ++i) {
+                uint8_t expect = 0;
+                for (int32_t j = 0; j < bLen; ++j)
+                    if (i - j >= 0 && i - j < aLen) expect ^= towerProduct(a[i - j], b[j]);
+                ASSERT_EQ(dst[i], expect) << aLen << "x" << bLen << " coefficient " << i;
+            }
+        }
+    }
+}
+
+// p * (1 + w x) against the direct product, for degrees at and across block
+// boundaries; bytes past the new degree stay zero, nothing past the block
+// end is written; w = 0 leaves p unchanged.
+TEST_P(TowerKernelsTest, MulLinearMultipliesByOnePlusWx) {
+    for (int32_t d : {0, 1, 5, 15, 16, 17, 31, 32, 200, 255}) {
+        for (uint8_t w : {uint8_t{0}, uint8_t{1}, static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng())}) {
+            const int32_t bytes = 16 * zandi::kernelBlocks(d + 1);
+            Arena p(bytes);
+            p.fillRandom(rng, 0, d);
+            std::memset(p.data() + d, 0, static_cast<size_t>(bytes - d));
+            const std::vector<uint8_t> before = bytesOf(p, bytes);
+            k().mulLinear(p.data(), d, w);
+            EXPECT_TRUE(p.untouchedOutside(0, bytes));
+            for (int32_t i = 0; i < bytes; ++i) {
+                uint8_t expect = before[static_cast<size_t>(i)];
+                if (i > 0) expect ^= towerProduct(w, before[static_cast<size_t>(i - 1)]);
+                ASSERT_EQ(p[i], i > d ? 0 : expect) << "d " << d << " coefficient " << i;
+            }
+            if (w == 0) EXPECT_EQ(bytesOf(p, bytes), before);
+        }
+    }
+}
+
+// Every set against the scalar reference on identical random buffers,
+// garbage past the logical lengths included: the whole buffers must match.
+TEST_P(TowerKernelsTest, SameBytesAsTheScalarSet) {
+    const zandi::KnownField& field = *zandi::knownFieldAt(zandi::findKnownField(0x11D));
+    for (int32_t round = 0; round < 200; ++round) {
+        const int32_t len = kLengths[round % std::size(kLengths)];
+        const int32_t bytes = 16 * zandi::kernelBlocks(len);
+        const int32_t size = 64 * zandi::kernelBlocks(len) + 16 * zandi::kernelBlocks(2 * bytes);
+        Arena in(size), mine(size), theirs(size);
+        in.fillRandom(rng, 0, size);
+        const uint8_t w = static_cast<uint8_t>(rng());
+        const int32_t count = 1 + static_cast<int32_t>(rng() % 300);
+        std::vector<uint8_t> coeffs(static_cast<size_t>(count));
+        for (auto& c : coeffs) c = static_cast<uint8_t>(rng());
+
+        const auto run = [&](const TowerKernels& set, Arena& out) {
+            std::memcpy(out.data(), in.data(), static_cast<size_t>(size));
+            switch (round % 7) {
+                case 0: set.convert(out.data(), in.data(), len, field.toTowerMatrix); break;
+                case 1: set.expand(out.data(), in.data(), len); break;
+                case 2: {
+                    alignas(16) uint8_t points[64];
+                    set.expand(points, in.data(), 16);
+                    set.eval16(out.data() + 1, coeffs.data(), count, points);
+                    break;
+                }
+                case 3: set.mulC(out.data() + 3, in.data() + 1, len, w); break;
+                case 4: set.mulAddC(out.data() + 2, in.data() + 7, len, w); break;
+                case 5: set.polyMul(out.data() + 1, in.data(), len, coeffs.data(), std::min(count, 40)); break;
+                default: set.mulLinear(out.data(), len, w); break;
+            }
+        };
+        run(ref(), theirs);
+        run(k(), mine);
+        ASSERT_EQ(bytesOf(mine, size), bytesOf(theirs, size)) << "round " << round;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, TowerKernelsTest, testing::ValuesIn(runnableSets()), setName);

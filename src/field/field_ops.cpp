@@ -38,7 +38,7 @@ ZANDI_EXPORT Status ZANDI_CALL zansGFAdd_8u(uint32_t elementA, uint32_t elementB
     return StatusOk;
 }
 ZANDI_EXPORT_ALIAS(Status ZANDI_CALL zansGFSub_8u(uint32_t, uint32_t, uint8_t*, const GFContext_8u*),
-                   zansGFAdd_8u)
+                   zansGFAdd_8u, 16)
 
 ZANDI_EXPORT Status ZANDI_CALL zansGFMul_8u(uint32_t elementA, uint32_t elementB, uint8_t* result,
                                             const GFContext_8u* field) {

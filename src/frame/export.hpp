@@ -5,13 +5,14 @@
 
 #define ZANDI_EXPORT extern "C" ZANDI_API
 
-// Second name for an implementation. On ELF targets the alias is a symbol of
-// its own; on Windows the module-definition file maps both names to one
-// entry, so nothing is emitted here.
-#if defined(_WIN32)
-#define ZANDI_EXPORT_ALIAS(decl, target)
+// Second name for an implementation: a symbol at the same address. 32-bit
+// Windows names stdcall symbols name@bytes, so the alias names the target
+// that way there (argBytes: 4 per parameter).
+#if defined(_WIN32) && !defined(_WIN64)
+#define ZANDI_EXPORT_ALIAS(decl, target, argBytes) \
+    ZANDI_EXPORT decl __attribute__((alias(#target "@" #argBytes)));
 #else
-#define ZANDI_EXPORT_ALIAS(decl, target) ZANDI_EXPORT decl __attribute__((alias(#target)));
+#define ZANDI_EXPORT_ALIAS(decl, target, argBytes) ZANDI_EXPORT decl __attribute__((alias(#target)));
 #endif
 
 namespace zandi {

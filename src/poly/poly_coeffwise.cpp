@@ -104,7 +104,7 @@ ZANDI_EXPORT Status ZANDI_CALL zansPolyGFAdd_8u(const PolyGFContext_8u* polyA,
 }
 ZANDI_EXPORT_ALIAS(Status ZANDI_CALL zansPolyGFSub_8u(const PolyGFContext_8u*,
                                                       const PolyGFContext_8u*, PolyGFContext_8u*),
-                   zansPolyGFAdd_8u)
+                   zansPolyGFAdd_8u, 12)
 
 ZANDI_EXPORT Status ZANDI_CALL zansPolyGFShlC_8u(const PolyGFContext_8u* src, int32_t shift,
                                                  PolyGFContext_8u* dst) {

@@ -70,10 +70,13 @@ TEST(RSDecodeInit, RootTableAlignedAtAnyAddress) {
             const auto* d = reinterpret_cast<const zandi::DecodeRecord*>(base);
             const uint8_t* roots = zandi::decodeRoots(d);
             EXPECT_EQ(reinterpret_cast<uintptr_t>(roots) % 16, 0u);
-            EXPECT_GE(d->rootsOffset, 44u);
-            EXPECT_LT(d->rootsOffset, 60u);
-            EXPECT_LE(static_cast<int32_t>(d->rootsOffset) + 5 * tableLength + 1024, size);
-            EXPECT_EQ(d->knownFieldIndex, -1);
+            // Packed fields are copied out before gtest takes references to them.
+            const uint32_t rootsOffset = d->rootsOffset;
+            const int32_t knownField = d->knownFieldIndex;
+            EXPECT_GE(rootsOffset, 44u);
+            EXPECT_LT(rootsOffset, 60u);
+            EXPECT_LE(static_cast<int32_t>(rootsOffset) + 5 * tableLength + 1024, size);
+            EXPECT_EQ(knownField, -1);
             rs_testing::Code ref(c.field->polynomial(), c.k, c.root);
             uint32_t r = c.root;
             for (int32_t i = 0; i < tableLength; ++i) {

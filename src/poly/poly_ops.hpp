@@ -30,7 +30,7 @@ inline PolyView viewOf(PolyRecord* p) {
 inline PolyView viewOf(const PolyRecord* p) {
     return viewOf(const_cast<PolyRecord*>(p));
 }
-// Writes a view's degree and field back into its record.
+// Writes a view's degree back into its record.
 inline void storeDegree(PolyRecord* p, const PolyView& v) { p->degree = v.degree; }
 
 // Writes a record of capacity maxDegree + 1 over `field` holding the zero

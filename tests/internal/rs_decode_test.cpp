@@ -426,6 +426,31 @@ TEST(RSDecode, IndependentOfWorkBufferContents) {
     }
 }
 
+// A decoder context and a work buffer at every address offset 0..15.
+TEST(RSDecode, ContextAndWorkBufferAtAnyAddress) {
+    Code code(0x43, 47, 9);
+    std::mt19937 rng(16);
+    const Bytes codeword = code.encode(code.randomMessage(rng));
+    Bytes received = codeword;
+    for (int32_t p : rs_testing::distinctPositions(rng, 63, 6)) received[static_cast<size_t>(p)] ^= 0x21;
+    const int32_t erasures[] = {0, 62, 30, 31};
+    int32_t size = 0;
+    ASSERT_EQ(zansRSDecodeGetSize_8u(63, 47, &size), StatusOk);
+    for (int32_t offset = 0; offset < 16; ++offset) {
+        Bytes contextBlock(static_cast<size_t>(size + offset));
+        auto* context = reinterpret_cast<RSDecodeContext_8u*>(contextBlock.data() + offset);
+        ASSERT_EQ(zansRSDecodeInit_8u(63, 47, code.field(), 9, context), StatusOk);
+        for (Solver s : kSolvers) {
+            Bytes workBlock(static_cast<size_t>(code.workBufferSize(s) + offset)), w = received;
+            uint8_t* work = workBlock.data() + offset;
+            const Status status = s == Solver::Euclid ? zansRSDecodeEE_8u(erasures, 4, w.data(), context, work)
+                                                      : zansRSDecodeBM_8u(erasures, 4, w.data(), context, work);
+            ASSERT_EQ(status, StatusOk);
+            ASSERT_EQ(w, codeword);
+        }
+    }
+}
+
 // Several threads decode different words with one shared decoder context,
 // each with its own work buffer; the results equal those of one thread.
 TEST(RSDecode, SharedContextAcrossThreads) {

@@ -76,7 +76,7 @@ TEST(RSDecodeInit, RootTableAlignedAtAnyAddress) {
             EXPECT_GE(rootsOffset, 44u);
             EXPECT_LT(rootsOffset, 60u);
             EXPECT_LE(static_cast<int32_t>(rootsOffset) + 5 * tableLength + 1024, size);
-            EXPECT_EQ(knownField, -1);
+            if (c.field->degree() < 8) EXPECT_EQ(knownField, -1);  // no tower tables below degree 8
             rs_testing::Code ref(c.field->polynomial(), c.k, c.root);
             uint32_t r = c.root;
             for (int32_t i = 0; i < tableLength; ++i) {

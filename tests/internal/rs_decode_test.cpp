@@ -29,12 +29,12 @@ const Solver kSolvers[] = {Solver::BerlekampMassey, Solver::Euclid};
 // them if it trusted every locator whose roots it found: where it stops,
 // and the word it would have stored.
 enum class Outcome { Clean, RootsMissing, DoubleRoot, Corrected };
-struct Unmended {
+struct WithoutTest {
     Outcome outcome;
     Bytes word;
 };
 
-Unmended decodeUnmended(Code& code, Solver solver, const std::vector<int32_t>& erasures, const Bytes& received) {
+WithoutTest decodeWithoutCodewordTest(Code& code, Solver solver, const std::vector<int32_t>& erasures, const Bytes& received) {
     const Field f(reinterpret_cast<const GFRecord*>(code.field().get()));
     const int32_t n = code.n(), twoT = code.twoT(), rho = static_cast<int32_t>(erasures.size());
     Bytes r(static_cast<size_t>(n));
@@ -66,7 +66,7 @@ Unmended decodeUnmended(Code& code, Solver solver, const std::vector<int32_t>& e
 }
 
 struct Tally {
-    int32_t refused = 0;     // the unmended pipeline would have reported a non-codeword as corrected
+    int32_t refused = 0;     // a pipeline without the codeword test would have reported a non-codeword as corrected
     int32_t doubleRoot = 0;  // a locator root on a listed erasure (Euclid)
     int32_t corrected = 0;
     int32_t failed = 0;
@@ -77,7 +77,7 @@ struct Tally {
 // StatusDecodeFailure with the word byte-for-byte untouched.
 void expectCodewordOrUntouched(Code& code, Solver solver, const std::vector<int32_t>& erasures,
                                const Bytes& received, Tally& tally) {
-    const Unmended model = decodeUnmended(code, solver, erasures, received);
+    const WithoutTest model = decodeWithoutCodewordTest(code, solver, erasures, received);
     Bytes word = received;
     const Status status = code.decode(solver, erasures.data(), static_cast<int32_t>(erasures.size()), word.data());
     const bool modelGivesCodeword = model.outcome == Outcome::Corrected && code.isCodeword(model.word.data());
@@ -117,7 +117,7 @@ std::vector<uint32_t> syndromesOf(const Code& code, const Bytes& word) {
 // fields, odd and even n - k, with and without erasures, and words of random
 // bytes. Each decode must give a codeword or leave the word untouched, and
 // the cheap codeword test must agree with a full recomputation; among the
-// inputs are words the unmended pipeline would report as corrected.
+// inputs are words a pipeline without that test would report as corrected.
 TEST(RSDecodeBeyondCapacity, SuccessOnlyForCodewords) {
     struct Case { uint32_t poly; int32_t k; uint8_t root; int32_t trials; };
     const Case cases[] = {{0xB, 3, 1, 1500}, {0xB, 4, 5, 1000}, {0x13, 11, 1, 1500}, {0x13, 6, 9, 800},
@@ -159,7 +159,7 @@ TEST(RSDecodeBeyondCapacity, SuccessOnlyForCodewords) {
 
 // Upper syndromes zero, lower ones not: Euclid takes no step (sigma = 1, no
 // root) and Berlekamp–Massey's locator is shorter than its length; both
-// unmended pipelines would report the unchanged word as corrected.
+// pipelines without the codeword test would report the unchanged word as corrected.
 TEST(RSDecodeBeyondCapacity, UpperSyndromesZero) {
     Code code(0x13, 11, 1);
     std::mt19937 rng(77);
@@ -172,7 +172,7 @@ TEST(RSDecodeBeyondCapacity, UpperSyndromesZero) {
         if (s[2] != 0 || s[3] != 0 || (s[0] == 0 && s[1] == 0)) continue;
         ++found;
         for (Solver solver : kSolvers) {
-            const Unmended model = decodeUnmended(code, solver, {}, word);
+            const WithoutTest model = decodeWithoutCodewordTest(code, solver, {}, word);
             EXPECT_EQ(model.outcome, Outcome::Corrected);
             EXPECT_FALSE(code.isCodeword(model.word.data()));
             Bytes w = word;
@@ -194,7 +194,7 @@ TEST(RSDecodeBeyondCapacity, RepeatedErasure) {
     word[7] ^= 0x03;
     word[3] ^= 0x0C;
     const std::vector<int32_t> list = {3, 3};
-    EXPECT_EQ(decodeUnmended(code, Solver::Euclid, list, word).outcome, Outcome::DoubleRoot);
+    EXPECT_EQ(decodeWithoutCodewordTest(code, Solver::Euclid, list, word).outcome, Outcome::DoubleRoot);
     for (Solver solver : kSolvers) {
         Bytes w = word;
         EXPECT_EQ(code.decode(solver, list.data(), 2, w.data()), StatusDecodeFailure);
@@ -212,7 +212,7 @@ TEST(RSDecodeBeyondCapacity, EuclidRootOnAnErasure) {
         const auto positions = rs_testing::distinctPositions(rng, 7, 4);
         for (int32_t i = 0; i < 3; ++i) word[static_cast<size_t>(positions[static_cast<size_t>(i)])] ^= rs_testing::nonzeroSymbol(rng, 8);
         const std::vector<int32_t> list = {positions[3]};
-        if (decodeUnmended(code, Solver::Euclid, list, word).outcome != Outcome::DoubleRoot) continue;
+        if (decodeWithoutCodewordTest(code, Solver::Euclid, list, word).outcome != Outcome::DoubleRoot) continue;
         ++found;
         Bytes w = word;
         EXPECT_EQ(code.decode(Solver::Euclid, list.data(), 1, w.data()), StatusDecodeFailure);

@@ -60,6 +60,24 @@ void note(RepairReport& report, std::uint64_t offset, std::string text) {
         ++report.noticesDropped;
 }
 
+// "blocks 32-47 uncorrectable (16 of the 16 codewords of the group here) ..."
+std::string describeLoss(const std::vector<std::uint64_t>& blocks, int depth) {
+    std::string list;
+    const bool run = blocks.back() - blocks.front() + 1 == blocks.size();
+    if (blocks.size() == 1) {
+        list = "block " + std::to_string(blocks.front());
+    } else if (run) {
+        list = "blocks " + std::to_string(blocks.front()) + "-" + std::to_string(blocks.back());
+    } else {
+        list = "blocks";
+        for (std::size_t i = 0; i < blocks.size() && i < 8; ++i)
+            list += (i == 0 ? " " : ", ") + std::to_string(blocks[i]);
+        if (blocks.size() > 8) list += ", ...";
+    }
+    return list + " uncorrectable (" + std::to_string(blocks.size()) + " of the " + std::to_string(depth) +
+           " codewords of the group here); their data is left as read";
+}
+
 }  // namespace
 
 std::string checkCode(const Parameters& code) {
@@ -172,6 +190,7 @@ bool repair(std::istream& in, std::ostream* out, RepairReport& report, Failure& 
     std::vector<std::uint8_t> codeword(n);
     std::vector<std::int32_t> erasures;
     erasures.reserve(n);
+    std::vector<std::uint64_t> lost;  // uncorrectable blocks of the current group
     std::uint64_t outOffset = 0;
     bool truncated = false;
     const std::uint64_t total = layout.fileSize();
@@ -194,10 +213,11 @@ bool repair(std::istream& in, std::ostream* out, RepairReport& report, Failure& 
                       group.begin() + static_cast<std::ptrdiff_t>(want), std::uint8_t{0});
         }
         const int d = layout.depth(g);
+        lost.clear();
         for (int c = 0; c < d; ++c) {
             erasures.clear();
             for (std::size_t s = 0; s < n; ++s) {
-                const std::uint64_t i = interleavedIndex(d, c, static_cast<int>(s));
+                const std::size_t i = interleavedIndex(d, c, static_cast<int>(s));
                 codeword[s] = group[i];
                 if (i >= got) erasures.push_back(static_cast<std::int32_t>(s));
             }
@@ -215,12 +235,10 @@ bool repair(std::istream& in, std::ostream* out, RepairReport& report, Failure& 
             }
             if (uncorrectable) {
                 ++report.blocksUncorrectable;
-                const std::uint64_t block = g * static_cast<std::uint64_t>(p.interleave) + static_cast<std::uint64_t>(c);
-                note(report, offset,
-                     "block " + std::to_string(block) + " (codeword " + std::to_string(c) +
-                         " of the group here) is uncorrectable; its data is left as read");
+                lost.push_back(g * static_cast<std::uint64_t>(p.interleave) + static_cast<std::uint64_t>(c));
             }
         }
+        if (!lost.empty()) note(report, offset, describeLoss(lost, d));
         const std::size_t dataBytes = static_cast<std::size_t>(layout.dataBytes(g));
         if (out != nullptr && !writeAll(*out, group.data(), dataBytes)) {
             failure = failureAt(true, outOffset, "write failed");

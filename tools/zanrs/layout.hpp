@@ -10,6 +10,7 @@
 // symbols are zero.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "container.hpp"
@@ -42,8 +43,8 @@ private:
 };
 
 // Index of symbol s of codeword c in a group of depth d.
-inline std::uint64_t interleavedIndex(int d, int c, int s) {
-    return static_cast<std::uint64_t>(s) * static_cast<std::uint64_t>(d) + static_cast<std::uint64_t>(c);
+inline std::size_t interleavedIndex(int d, int c, int s) {
+    return static_cast<std::size_t>(s) * static_cast<std::size_t>(d) + static_cast<std::size_t>(c);
 }
 
 }  // namespace zanrs

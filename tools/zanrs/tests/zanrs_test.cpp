@@ -226,6 +226,28 @@ TEST(ZanrsCodec, BurstsUpToTheInterleavedCapacity) {
     }
 }
 
+// One notice per group names its uncorrectable blocks.
+TEST(ZanrsCodec, UncorrectableBlocksNamedOncePerGroup) {
+    const Parameters p = kCodes[1];  // D = 3, t = 2
+    const Bytes data = randomBytes(28 * 3 * 4, 12);
+    Bytes file = protectBytes(data, p);
+    const zanrs::Layout layout(p, data.size());
+    const auto ruin = [&](std::uint64_t g, int c) {
+        for (int s = 0; s < 3; ++s) file[layout.groupOffset(g) + zanrs::interleavedIndex(3, c, s)] ^= 0xFF;
+    };
+    ruin(1, 0);
+    ruin(1, 2);
+    ruin(3, 1);
+    Bytes repaired;
+    const zanrs::RepairReport report = repairBytes(file, repaired);
+    EXPECT_EQ(report.blocksUncorrectable, 3u);
+    ASSERT_EQ(report.notices.size(), 2u);
+    EXPECT_EQ(report.notices[0].offset, layout.groupOffset(1));
+    EXPECT_EQ(report.notices[0].text.rfind("blocks 3, 5 uncorrectable (2 of the 3 codewords", 0), 0u)
+        << report.notices[0].text;
+    EXPECT_EQ(report.notices[1].text.rfind("block 10 uncorrectable (1 of the 3", 0), 0u) << report.notices[1].text;
+}
+
 TEST(ZanrsCodec, TruncatedBodyRepairedFromErasuresWhileItCan) {
     const Parameters p = kCodes[1];  // D = 3, 4 parity symbols
     const Bytes data = randomBytes(1000, 5);
@@ -344,7 +366,9 @@ TEST_F(ZanrsCli, DamageRepairedOrReportedWithTheExitStatus) {
     EXPECT_EQ(run({"decode", path("p"), path("out")}), 1);
     EXPECT_NE(out_.str().find("16 blocks uncorrectable"), std::string::npos) << out_.str();
     // Each uncorrectable block is named with the file and an offset.
-    EXPECT_NE(err_.str().find(path("p") + ": offset 8192: block 32 (codeword 0"), std::string::npos) << err_.str();
+    EXPECT_NE(err_.str().find(path("p") + ": offset 8192: blocks 32-47 uncorrectable (16 of the 16 codewords"),
+              std::string::npos)
+        << err_.str();
     EXPECT_EQ(read(path("out")).size(), data.size());
 }
 

@@ -384,6 +384,10 @@ public:
     }
     Poly(const Field& field, std::initializer_list<std::uint8_t> coefficients)
         : Poly(field, span<const std::uint8_t>(coefficients.begin(), coefficients.size())) {}
+    // A polynomial refers to its field, which a temporary would not outlive.
+    explicit Poly(Field&&) = delete;
+    Poly(Field&&, span<const std::uint8_t>) = delete;
+    Poly(Field&&, std::initializer_list<std::uint8_t>) = delete;
 
     static Poly create(const Field& field, span<const std::uint8_t> coefficients, std::error_code& ec) {
         return create(field.context(), coefficients, ec);
@@ -667,6 +671,8 @@ class Code {
 public:
     Code(const Field& field, int n, int k, unsigned firstRoot = 1)
         : field_(field.context()), fieldDegree_(field.degree()), n_(n), k_(k), firstRoot_(firstRoot) {}
+    // A code refers to its field, which a temporary would not outlive.
+    Code(Field&&, int, int, unsigned = 1) = delete;
 
     const GFContext_8u* field() const noexcept { return field_; }
     int fieldDegree() const noexcept { return fieldDegree_; }

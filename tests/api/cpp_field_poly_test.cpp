@@ -268,7 +268,8 @@ TEST(CppPoly, IrreducibleAndPrimitiveBinaryPolynomials) {
     }
     // x^2 + x + 1 splits over GF(4).
     EXPECT_TRUE(Poly(binary, {1, 1, 1}).isIrreducible());
-    EXPECT_FALSE(Poly(Field(0x7), {1, 1, 1}).isIrreducible());
+    const Field gf4(0x7);
+    EXPECT_FALSE(Poly(gf4, {1, 1, 1}).isIrreducible());
 }
 
 TEST(CppPoly, ConstructionDivisionByZeroAndMoves) {

@@ -18,6 +18,8 @@ damage() {
         dd of="$file" bs=1 seek="$offset" conv=notrunc status=none
 }
 
+"$root/tools/install-deps.sh"
+
 step "building zanrs and the example in $build"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZANDI_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target zanrs zandi_cpp_example >/dev/null

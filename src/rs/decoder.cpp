@@ -3,6 +3,7 @@
 #include "frame/records.hpp"
 #include "rs/decode_general.hpp"
 #include "rs/decode_stages.hpp"
+#include "tower/tower_decode.hpp"
 
 using namespace zandi;
 
@@ -24,6 +25,7 @@ Status decode(Solver solver, const int32_t* erasureList, int32_t erasureCount, u
               const RSDecodeContext_8u* context, uint8_t* workBuffer) {
     if (Status s = checkDecodeArguments(erasureList, erasureCount, codeword, context, workBuffer)) return s;
     const auto* d = reinterpret_cast<const DecodeRecord*>(context);
+    if (hasTowerTables(d)) return decodeTower(solver, erasureList, erasureCount, codeword, d, workBuffer);
     return decodeGeneral(solver, erasureList, erasureCount, codeword, d, workBuffer);
 }
 

@@ -5,6 +5,8 @@
 
 #include "field/gf.hpp"
 #include "frame/export.hpp"
+#include "tower/tower_context.hpp"
+#include "zancore.h"
 
 using namespace zandi;
 
@@ -73,7 +75,10 @@ ZANDI_EXPORT Status ZANDI_CALL zansRSDecodeInit_8u(int32_t codewordLength, int32
     const uint8_t root = low8(firstRoot);
     if (root == 0 || root >= fieldRecord->order) return StatusBadArgument;
 
-    fillDecodeRecord(reinterpret_cast<DecodeRecord*>(context), n, k, fieldRecord, root);
+    auto* record = reinterpret_cast<DecodeRecord*>(context);
+    fillDecodeRecord(record, n, k, fieldRecord, root);
+    // The processor is asked once per context; decode calls use its answer.
+    prepareTowerTables(record, zanGetEnabledCpuFeatures());
     return StatusOk;
 }
 

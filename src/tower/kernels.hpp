@@ -19,12 +19,18 @@
 
 #include <cstdint>
 
+// The kernels' small helpers are inlined even in unoptimised builds, which
+// keeps debug and sanitizer test runs fast.
+#define ZANDI_KERNEL_INLINE inline __attribute__((always_inline))
+
 namespace zandi {
 
 enum class KernelSet : uint32_t { Scalar = 0, Ssse3 = 1 };
 
 // Number of 16-byte blocks a kernel processes for a length.
-constexpr int32_t kernelBlocks(int32_t len) { return len <= 0 ? 1 : (len + 15) / 16; }
+constexpr int32_t kernelBlocks(int32_t len) {
+    return len <= 0 ? 1 : (len + 15) / 16;
+}
 
 struct TowerKernels {
     // dst[i] = XOR of matrix rows j for the set bits j of src[i]: the basis

@@ -70,8 +70,7 @@ constexpr uint8_t fieldPow(uint8_t a, uint32_t e, uint32_t poly) {
 
 // Order 255 = 3 * 5 * 17: no proper power a^(255/p) equals 1.
 constexpr bool hasOrder255(uint8_t a, uint32_t poly) {
-    return a != 0 && fieldPow(a, 85, poly) != 1 && fieldPow(a, 51, poly) != 1 &&
-           fieldPow(a, 15, poly) != 1;
+    return a != 0 && fieldPow(a, 85, poly) != 1 && fieldPow(a, 51, poly) != 1 && fieldPow(a, 15, poly) != 1;
 }
 
 constexpr uint8_t chooseAlpha(uint32_t poly) {

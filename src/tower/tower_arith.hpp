@@ -32,9 +32,9 @@ constexpr uint8_t gf16Mul(uint8_t a, uint8_t b) {
 
 // The GF(16) tables of the kernels, each 16 bytes on a 16-byte boundary.
 struct alignas(16) Gf16Tables {
-    uint8_t log[16];       // log[v] = i with z^i = v; log[0] = kGf16LogZero
-    uint8_t exp[16];       // exp[i] = z^i, exp[15] = 1
-    uint8_t mul[16][16];   // mul[r][j] = r * j
+    uint8_t log[16];         // log[v] = i with z^i = v; log[0] = kGf16LogZero
+    uint8_t exp[16];         // exp[i] = z^i, exp[15] = 1
+    uint8_t mul[16][16];     // mul[r][j] = r * j
     uint8_t nibbleMask[16];  // sixteen 0x0F bytes
 };
 

@@ -12,7 +12,7 @@ namespace {
 // GF(16) product from a logarithm sum s = log a + log b taken as a byte: a
 // set top bit means a factor was 0 (the 0xC0 marker); sums above 14 wrap by
 // 15. Any byte gives what the byte shuffle of the vector sets gives.
-inline uint8_t expOfLogSum(uint8_t s) {
+ZANDI_KERNEL_INLINE uint8_t expOfLogSum(uint8_t s) {
     if (static_cast<int8_t>(s) > 14) s = static_cast<uint8_t>(s - 15);
     return (s & 0x80u) ? 0 : kGf16.exp[s & 15u];
 }
@@ -23,7 +23,7 @@ struct ConstantTables {
     uint8_t hi[16];
 };
 
-inline ConstantTables constantTables(uint8_t w) {
+ZANDI_KERNEL_INLINE ConstantTables constantTables(uint8_t w) {
     const uint8_t wl = w & 15u, wh = w >> 4;
     const uint8_t* rowLo = kGf16.mul[wl];
     const uint8_t* rowHi = kGf16.mul[wh];
@@ -37,7 +37,7 @@ inline ConstantTables constantTables(uint8_t w) {
     return t;
 }
 
-inline uint8_t mulByTables(const ConstantTables& t, uint8_t v) {
+ZANDI_KERNEL_INLINE uint8_t mulByTables(const ConstantTables& t, uint8_t v) {
     return t.lo[v & 15u] ^ t.hi[v >> 4];
 }
 
@@ -82,11 +82,10 @@ void eval16Scalar(uint8_t* out, const uint8_t* coeffs, int32_t count, const uint
         const uint8_t uLo = coeffs[i] & 15u, uHi = coeffs[i] >> 4;
         for (int32_t j = 0; j < 16; ++j) {
             const uint8_t laLo = kGf16.log[lo[j]], laHi = kGf16.log[hi[j]];
-            const auto sum = [&](uint8_t la, int32_t plane) {
-                return expOfLogSum(static_cast<uint8_t>(la + points[16 * plane + j]));
-            };
-            lo[j] = sum(laLo, 0) ^ sum(laHi, 2) ^ uLo;
-            hi[j] = sum(laLo, 1) ^ sum(laHi, 3) ^ uHi;
+            lo[j] = expOfLogSum(static_cast<uint8_t>(laLo + points[j])) ^
+                    expOfLogSum(static_cast<uint8_t>(laHi + points[32 + j])) ^ uLo;
+            hi[j] = expOfLogSum(static_cast<uint8_t>(laLo + points[16 + j])) ^
+                    expOfLogSum(static_cast<uint8_t>(laHi + points[48 + j])) ^ uHi;
         }
     }
     for (int32_t j = 0; j < 16; ++j) out[j] = static_cast<uint8_t>((hi[j] << 4) | lo[j]);

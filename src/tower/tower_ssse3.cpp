@@ -10,19 +10,33 @@
 namespace zandi {
 namespace {
 
-inline __m128i loadAligned(const uint8_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); }
-inline __m128i loadAny(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline void storeAligned(uint8_t* p, __m128i v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); }
-inline void storeAny(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+ZANDI_KERNEL_INLINE __m128i loadAligned(const uint8_t* p) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+}
+ZANDI_KERNEL_INLINE __m128i loadAny(const uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+ZANDI_KERNEL_INLINE void storeAligned(uint8_t* p, __m128i v) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(p), v);
+}
+ZANDI_KERNEL_INLINE void storeAny(uint8_t* p, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
 
-inline __m128i nibbleMask() { return loadAligned(kGf16.nibbleMask); }
-inline __m128i lowNibbles(__m128i v) { return _mm_and_si128(v, nibbleMask()); }
-inline __m128i highNibbles(__m128i v) { return _mm_and_si128(_mm_srli_epi16(v, 4), nibbleMask()); }
+ZANDI_KERNEL_INLINE __m128i nibbleMask() {
+    return loadAligned(kGf16.nibbleMask);
+}
+ZANDI_KERNEL_INLINE __m128i lowNibbles(__m128i v) {
+    return _mm_and_si128(v, nibbleMask());
+}
+ZANDI_KERNEL_INLINE __m128i highNibbles(__m128i v) {
+    return _mm_and_si128(_mm_srli_epi16(v, 4), nibbleMask());
+}
 
 // exp of a logarithm sum per lane: sums above 14 wrap by 15; a sum with the
 // top bit set (a zero factor) gives 0 through the shuffle.
 // Scalar: s > 14 ? exp[s - 15] : (s & 0x80 ? 0 : exp[s]).
-inline __m128i expOfLogSum(__m128i expTable, __m128i s) {
+ZANDI_KERNEL_INLINE __m128i expOfLogSum(__m128i expTable, __m128i s) {
     const __m128i wrap = _mm_cmpgt_epi8(s, _mm_set1_epi8(14));
     s = _mm_sub_epi8(s, _mm_and_si128(wrap, _mm_set1_epi8(15)));
     return _mm_shuffle_epi8(expTable, s);
@@ -34,18 +48,17 @@ struct ConstantTables {
     __m128i hi;
 };
 
-inline ConstantTables constantTables(uint8_t w) {
+ZANDI_KERNEL_INLINE ConstantTables constantTables(uint8_t w) {
     const uint8_t wl = w & 15u, wh = w >> 4;
     const __m128i rowLo = loadAligned(kGf16.mul[wl]);
     const __m128i rowHi = loadAligned(kGf16.mul[wh]);
     const __m128i rowNine = loadAligned(kGf16.mul[kGf16.mul[kTowerY2Constant][wh]]);
     const __m128i rowSum = loadAligned(kGf16.mul[wl ^ wh]);
     // Row entries are below 16, so a 16-bit shift moves no bits across bytes.
-    return {_mm_or_si128(rowLo, _mm_slli_epi16(rowHi, 4)),
-            _mm_or_si128(rowNine, _mm_slli_epi16(rowSum, 4))};
+    return {_mm_or_si128(rowLo, _mm_slli_epi16(rowHi, 4)), _mm_or_si128(rowNine, _mm_slli_epi16(rowSum, 4))};
 }
 
-inline __m128i mulByTables(const ConstantTables& t, __m128i v) {
+ZANDI_KERNEL_INLINE __m128i mulByTables(const ConstantTables& t, __m128i v) {
     return _mm_xor_si128(_mm_shuffle_epi8(t.lo, lowNibbles(v)), _mm_shuffle_epi8(t.hi, highNibbles(v)));
 }
 
@@ -63,8 +76,8 @@ void convertSsse3(uint8_t* dst, const uint8_t* src, int32_t len, const uint8_t* 
     const int32_t blocks = kernelBlocks(len);
     for (int32_t b = 0; b < blocks; ++b) {
         const __m128i v = loadAligned(src + 16 * b);
-        storeAligned(dst + 16 * b,
-                     _mm_xor_si128(_mm_shuffle_epi8(lo, lowNibbles(v)), _mm_shuffle_epi8(hi, highNibbles(v))));
+        storeAligned(dst + 16 * b, _mm_xor_si128(_mm_shuffle_epi8(lo, lowNibbles(v)),
+                                                 _mm_shuffle_epi8(hi, highNibbles(v))));
     }
 }
 

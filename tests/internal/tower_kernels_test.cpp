@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <random>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -22,7 +22,9 @@ using zandi::KernelSet;
 using zandi::TowerKernels;
 
 namespace zandi {
-void PrintTo(KernelSet set, std::ostream* os) { *os << (set == KernelSet::Scalar ? "Scalar" : "Ssse3"); }
+inline void PrintTo(KernelSet set, std::ostream* os) {
+    *os << (set == KernelSet::Scalar ? "Scalar" : "Ssse3");
+}
 }  // namespace zandi
 
 namespace {
@@ -53,7 +55,9 @@ std::vector<KernelSet> runnableSets() {
 #endif
     return sets;
 }
-std::string setName(const testing::TestParamInfo<KernelSet>& info) { return testing::PrintToString(info.param); }
+std::string setName(const testing::TestParamInfo<KernelSet>& info) {
+    return testing::PrintToString(info.param);
+}
 
 // A 16-byte-aligned region (plus an optional misalignment) with guard bytes
 // before and after it.
@@ -86,7 +90,9 @@ private:
     int32_t size_;
 };
 
-std::vector<uint8_t> bytesOf(Arena& a, int32_t n) { return {a.data(), a.data() + n}; }
+std::vector<uint8_t> bytesOf(Arena& a, int32_t n) {
+    return {a.data(), a.data() + n};
+}
 
 // Expanded block of 16 points, written by the scalar reference.
 std::vector<uint8_t> expandedPoints(const uint8_t (&points)[16]) {
@@ -301,18 +307,30 @@ TEST_P(TowerKernelsTest, SameBytesAsTheScalarSet) {
         const auto run = [&](const TowerKernels& set, Arena& out) {
             std::memcpy(out.data(), in.data(), static_cast<size_t>(size));
             switch (round % 7) {
-                case 0: set.convert(out.data(), in.data(), len, field.toTowerMatrix); break;
-                case 1: set.expand(out.data(), in.data(), len); break;
+                case 0:
+                    set.convert(out.data(), in.data(), len, field.toTowerMatrix);
+                    break;
+                case 1:
+                    set.expand(out.data(), in.data(), len);
+                    break;
                 case 2: {
                     alignas(16) uint8_t points[64];
                     set.expand(points, in.data(), 16);
                     set.eval16(out.data() + 1, coeffs.data(), count, points);
                     break;
                 }
-                case 3: set.mulC(out.data() + 3, in.data() + 1, len, w); break;
-                case 4: set.mulAddC(out.data() + 2, in.data() + 7, len, w); break;
-                case 5: set.polyMul(out.data() + 1, in.data(), len, coeffs.data(), std::min(count, 40)); break;
-                default: set.mulLinear(out.data(), len, w); break;
+                case 3:
+                    set.mulC(out.data() + 3, in.data() + 1, len, w);
+                    break;
+                case 4:
+                    set.mulAddC(out.data() + 2, in.data() + 7, len, w);
+                    break;
+                case 5:
+                    set.polyMul(out.data() + 1, in.data(), len, coeffs.data(), std::min(count, 40));
+                    break;
+                default:
+                    set.mulLinear(out.data(), len, w);
+                    break;
             }
         };
         run(ref(), theirs);

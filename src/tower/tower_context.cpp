@@ -1,0 +1,34 @@
+#include "tower/tower_context.hpp"
+
+namespace zandi {
+
+void prepareTowerTables(DecodeRecord* d, uint32_t cpuFeatures) {
+    const GFRecord* field = loadFieldSlot(d->fieldSlot);
+    const int32_t index = field->degree == 8 ? findKnownField(field->polynomial) : -1;
+    d->knownFieldIndex = index;
+    d->expandedTowerExpOffset = 0;
+    d->expandedRootsOffset = 0;
+    d->kernelSet = static_cast<uint32_t>(KernelSet::Scalar);
+    if (index < 0) return;
+
+    const KnownField& entry = *knownFieldAt(index);
+    const KernelSet set = bestKernelSet(cpuFeatures);
+    const TowerKernels& k = towerKernels(set);
+    const uint32_t rootBytes = static_cast<uint32_t>(roundUp16(d->codewordLength - d->messageLength));
+    d->kernelSet = static_cast<uint32_t>(set);
+    d->expandedTowerExpOffset = d->rootsOffset + rootBytes;
+    d->expandedRootsOffset = d->expandedTowerExpOffset + 1024;
+
+    uint8_t* base = reinterpret_cast<uint8_t*>(d);
+    const uint8_t* roots = base + d->rootsOffset;
+    uint8_t* towerExp = base + d->expandedTowerExpOffset;
+    uint8_t* towerRoots = base + d->expandedRootsOffset;
+    const int32_t len = static_cast<int32_t>(rootBytes);
+    k.expand(towerExp, entry.towerExp, 256);
+    // The zero bytes after the roots convert to zero and expand too.
+    uint8_t* staged = towerRoots + 3 * len;
+    k.convert(staged, roots, len, entry.toTowerMatrix);
+    k.expand(towerRoots, staged, len);
+}
+
+}  // namespace zandi

@@ -1,0 +1,85 @@
+// Euclid's algorithm in the tower field. Each division works in place in
+// the dividend's buffer: quotient coefficients from the top by scalar
+// division, each multiple of the divisor subtracted with a multiply-add
+// kernel, leaving the remainder in the dividend's low coefficients. So two
+// remainder buffers suffice; the auxiliary polynomials use three local
+// arrays and the product kernel.
+#include <cstring>
+
+#include "frame/records.hpp"
+#include "tower/tower_solvers.hpp"
+
+namespace zandi {
+
+namespace {
+
+// dividend <- dividend mod divisor, quotient into `quotient`. The divisor is
+// normalised with a nonzero top coefficient and zero past its degree up to
+// its block end; the dividend is zero past its degree and writable for 15
+// bytes past it (those bytes are only exclusive-ored with zero).
+void towerDivide(const TowerKernels& k, const TowerArith& t, TowerPoly& dividend, const TowerPoly& divisor,
+                 uint8_t* quotient) {
+    const int32_t db = divisor.degree;
+    const uint8_t lead = divisor.c[db];
+    for (int32_t i = dividend.degree; i >= db; --i) {
+        const uint8_t q = t.div(dividend.c[i], lead);
+        quotient[i - db] = q;
+        if (q != 0) k.mulAddC(dividend.c + i - db, divisor.c, db + 1, q);
+    }
+    // Every step cancelled its top coefficient exactly, so the dividend is
+    // zero from db up and the remainder is its low part.
+    dividend.degree = db == 0 ? 0 : towerTrueDegree(dividend.c, db - 1);
+}
+
+}  // namespace
+
+void towerEuclid(const TowerKernels& k, const TowerArith& t, TowerPoly& modified, int32_t twoT, int32_t rho,
+                 TowerPoly& evaluator, TowerPoly& locator) {
+    const int32_t stop = (rho + twoT) / 2;
+
+    alignas(16) uint8_t modulusSlots[kTowerSlots] = {};
+    modulusSlots[twoT + 1] = 1;
+    TowerPoly modulus{modulusSlots, twoT + 1};
+    TowerPoly* previous = &modulus;
+    TowerPoly* current = &modified;
+
+    // Auxiliary polynomials: U-current = 1, U-previous = 0. Each is zero past
+    // its degree up to its block end (the product kernel zeroes those
+    // blocks), as the next product needs.
+    alignas(16) uint8_t slotsA[kTowerSlots] = {1};
+    alignas(16) uint8_t slotsB[kTowerSlots] = {};
+    alignas(16) uint8_t slotsC[kTowerSlots] = {};
+    TowerPoly uA{slotsA, 0}, uB{slotsB, 0}, uC{slotsC, 0};
+    TowerPoly* uCurrent = &uA;
+    TowerPoly* uPrevious = &uB;
+    TowerPoly* uSpare = &uC;
+
+    uint8_t* quotient = locator.c;
+    while (current->degree > stop) {
+        const int32_t quotientDegree = previous->degree - current->degree;
+        towerDivide(k, t, *previous, *current, quotient);
+        TowerPoly* remainder = previous;
+        previous = current;
+        current = remainder;
+
+        // U-new = U-current * quotient + U-previous; degrees only grow.
+        const int32_t degree = uCurrent->degree + quotientDegree;
+        k.polyMul(uSpare->c, uCurrent->c, uCurrent->degree + 1, quotient, quotientDegree + 1);
+        const size_t previousBytes = blockBytes(uPrevious->degree + 1);
+        for (size_t i = 0; i < previousBytes; ++i) uSpare->c[i] ^= uPrevious->c[i];
+        uSpare->degree = towerTrueDegree(uSpare->c, degree);
+        TowerPoly* oldPrevious = uPrevious;
+        uPrevious = uCurrent;
+        uCurrent = uSpare;
+        uSpare = oldPrevious;
+    }
+
+    std::memcpy(evaluator.c, current->c, static_cast<size_t>(current->degree + 1));
+    evaluator.degree = current->degree;
+    const size_t locatorBytes = static_cast<size_t>(roundUp16(twoT + 1));
+    std::memset(locator.c, 0, locatorBytes);
+    std::memcpy(locator.c, uCurrent->c, static_cast<size_t>(uCurrent->degree + 1));
+    locator.degree = uCurrent->degree;
+}
+
+}  // namespace zandi

@@ -1,0 +1,32 @@
+#include "tower/tower_poly.hpp"
+
+namespace zandi {
+
+void towerMulErasureFactors(const TowerKernels& k, const TowerArith& t, TowerPoly& p, const int32_t* list,
+                            int32_t count, int32_t n, int32_t cap) {
+    for (int32_t i = 0; i < count; ++i) {
+        const uint8_t x = t.exp[n - 1 - list[i]];
+        const int32_t degree = p.degree + 1 > cap ? cap : p.degree + 1;
+        k.mulLinear(p.c, degree, x);
+        p.degree = degree;
+    }
+    // Every factor has a nonzero top term, so the degree is exact below the
+    // cap; at the cap the top coefficient may have cancelled.
+    p.degree = towerTrueDegree(p.c, p.degree);
+}
+
+void towerDerivative(TowerPoly& p) {
+    const int32_t d = p.degree;
+    if (d == 0) {
+        p.c[0] = 0;
+        return;
+    }
+    for (int32_t i = 0; 2 * i + 1 <= d; ++i) {
+        p.c[2 * i] = p.c[2 * i + 1];
+        p.c[2 * i + 1] = 0;
+    }
+    if (d % 2 == 0) p.c[d] = 0;
+    p.degree = towerTrueDegree(p.c, d - 1);
+}
+
+}  // namespace zandi

@@ -2,6 +2,9 @@
 // RS(15, 11) over x^4 + x + 1 and RS(255, 223) over 0x11D, first root 1,
 // with no errors, t/2 and t errors, and 2t erasures. Every row reports ns
 // per codeword and MB/s (codeword bytes); a table of ratios follows.
+// Degree-8 codes also get rows that call the general decoding path
+// directly (zandi_general_*), since the exported decoders may take the
+// accelerated path there.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "rs/decode_general.hpp"
 #include "zandi.h"
 
 #ifdef ZANDI_HAVE_LIBFEC
@@ -133,21 +137,29 @@ void encodeOurs(benchmark::State& state, Code& code) {
 }
 
 enum class Decoder { BerlekampMassey, Euclid };
+enum class Path { Exported, General };
+
+Status decodeWith(Code& code, Decoder which, Path path, const int32_t* list, int32_t count, uint8_t* word) {
+    const zandi::Solver solver =
+        which == Decoder::Euclid ? zandi::Solver::Euclid : zandi::Solver::BerlekampMassey;
+    uint8_t* work = which == Decoder::Euclid ? code.eeWork.data() : code.bmWork.data();
+    if (path == Path::General)
+        return zandi::decodeGeneral(solver, list, count, word,
+                                    reinterpret_cast<const zandi::DecodeRecord*>(code.dec()), work);
+    return which == Decoder::Euclid ? zansRSDecodeEE_8u(list, count, word, code.dec(), work)
+                                    : zansRSDecodeBM_8u(list, count, word, code.dec(), work);
+}
 
 // Each iteration copies a received word and decodes the copy; the copy costs
 // the same in every row.
-void decodeOurs(benchmark::State& state, Code& code, Decoder which, int32_t errors, int32_t erasures) {
+void decodeOurs(benchmark::State& state, Code& code, Decoder which, Path path, int32_t errors, int32_t erasures) {
     const Received r = corrupt(code, errors, erasures);
     Bytes w(static_cast<size_t>(code.n));
     size_t i = 0;
     int32_t failures = 0;
     for (auto _ : state) {
         w = r.words[i];
-        const auto& list = r.erasures[i];
-        const Status s =
-            which == Decoder::Euclid
-                ? zansRSDecodeEE_8u(list.data(), erasures, w.data(), code.dec(), code.eeWork.data())
-                : zansRSDecodeBM_8u(list.data(), erasures, w.data(), code.dec(), code.bmWork.data());
+        const Status s = decodeWith(code, which, path, r.erasures[i].data(), erasures, w.data());
         failures += s != StatusOk;
         benchmark::DoNotOptimize(w.data());
         i = (i + 1) % kBatch;
@@ -208,11 +220,19 @@ void registerAll() {
         for (const Case& k : cases) {
             const std::string base = "/" + c + "/" + k.name;
             benchmark::RegisterBenchmark(("decode" + base + "/zandi_bm").c_str(), [=](benchmark::State& s) {
-                decodeOurs(s, e.code(), Decoder::BerlekampMassey, k.errors, k.erasures);
+                decodeOurs(s, e.code(), Decoder::BerlekampMassey, Path::Exported, k.errors, k.erasures);
             });
             benchmark::RegisterBenchmark(("decode" + base + "/zandi_ee").c_str(), [=](benchmark::State& s) {
-                decodeOurs(s, e.code(), Decoder::Euclid, k.errors, k.erasures);
+                decodeOurs(s, e.code(), Decoder::Euclid, Path::Exported, k.errors, k.erasures);
             });
+            if (e.code().m == 8) {
+                benchmark::RegisterBenchmark(("decode" + base + "/zandi_general_bm").c_str(), [=](benchmark::State& s) {
+                    decodeOurs(s, e.code(), Decoder::BerlekampMassey, Path::General, k.errors, k.erasures);
+                });
+                benchmark::RegisterBenchmark(("decode" + base + "/zandi_general_ee").c_str(), [=](benchmark::State& s) {
+                    decodeOurs(s, e.code(), Decoder::Euclid, Path::General, k.errors, k.erasures);
+                });
+            }
 #ifdef ZANDI_HAVE_LIBFEC
             benchmark::RegisterBenchmark(("decode" + base + "/libfec").c_str(),
                                          [=](benchmark::State& s) { decodeFec(s, e.code(), k.errors, k.erasures); });

@@ -61,23 +61,35 @@ bool xHasFullOrder(const PolyView& f, PolyView r, PolyView u, PolyView c) {
 }  // namespace
 
 Status polyPrimitive(const PolyView& f, int32_t knownIrreducible, int32_t* isPrimitive) {
-    if (knownIrreducible == 1) {
-        *isPrimitive = 1;
-    } else {
-        const Status s = polyIrreducible(f, isPrimitive);
+    // The flag is written once, after the last read of f: a caller may place
+    // it over f's own coefficients.
+    if (knownIrreducible != 1) {
+        int32_t irreducible = 0;
+        const Status s = polyIrreducible(f, &irreducible);
         if (s != StatusOk) return s;
-        if (*isPrimitive == 0) return StatusOk;
+        if (irreducible == 0) {
+            *isPrimitive = 0;
+            return StatusOk;
+        }
     }
+    // From here the flag reads 1 if the scratch memory is not obtained.
     // A negative recorded degree cannot come from the polynomial functions;
     // it is read as degree 0.
     PolyView g = f;
     if (g.degree < 0) g.degree = 0;
     const int64_t n = g.degree;
     const int64_t maxDegrees[3] = {n, n < 1 ? 1 : n, 2 * n};  // R, U, C
-    if (!scratchSizesFit(maxDegrees)) return StatusNoMemory;
+    if (!scratchSizesFit(maxDegrees)) {
+        *isPrimitive = 1;
+        return StatusNoMemory;
+    }
     ScratchPolys<3> scratch(maxDegrees);
-    if (!scratch.obtained()) return StatusNoMemory;
-    *isPrimitive = xHasFullOrder(g, scratch.view(0), scratch.view(1), scratch.view(2)) ? 1 : 0;
+    if (!scratch.obtained()) {
+        *isPrimitive = 1;
+        return StatusNoMemory;
+    }
+    const bool fullOrder = xHasFullOrder(g, scratch.view(0), scratch.view(1), scratch.view(2));
+    *isPrimitive = fullOrder ? 1 : 0;
     return StatusOk;
 }
 

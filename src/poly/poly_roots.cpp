@@ -1,5 +1,6 @@
 // Nonzero roots of a polynomial by trying every nonzero field element.
 #include <cstdint>
+#include <cstring>
 
 #include "frame/export.hpp"
 #include "poly/poly_entry.hpp"
@@ -25,11 +26,16 @@ int32_t findRoots(const Field& f, const PolyView& p, uint8_t* roots) {
 
 }  // namespace
 
+// The roots are gathered on the stack and stored when the search is over,
+// so rootsOut may be the polynomial's own slots.
 ZANDI_EXPORT Status ZANDI_CALL zansPolyGFRoots_8u(const PolyGFContext_8u* poly, uint8_t* rootsOut,
                                                   int32_t* rootCount) {
     if (rootsOut == nullptr || rootCount == nullptr || poly == nullptr) return StatusNullPointer;
     if (!isPolyContext(poly)) return StatusContextMismatch;
     const PolyView p = viewOf(recordOf(poly));
-    *rootCount = findRoots(Field(p.field), p, rootsOut);
+    uint8_t roots[255];  // at most q - 1 <= 255 nonzero roots
+    const int32_t count = findRoots(Field(p.field), p, roots);
+    std::memcpy(rootsOut, roots, static_cast<size_t>(count));
+    *rootCount = count;
     return StatusOk;
 }

@@ -26,13 +26,15 @@ Status polyIrreducible(const PolyView& f, int32_t* isIrreducible);
 
 // Is f primitive over GF(2): irreducible, and x of order exactly 2^n - 1
 // modulo f (n = f.degree, recorded)? knownIrreducible = 1 skips the
-// irreducibility test and sets the flag to 1; any other value runs that test
-// first with the same flag: its StatusNoMemory is returned unchanged and its
-// 0 is the answer. Then three blocks are requested (degrees n, max(n, 1),
-// 2n); if one is not obtained, or a size does not fit a 32-bit count, the
-// result is StatusNoMemory with the flag holding that 1. Degree 1 gives 0:
-// x^N with N = 1 is x itself, left unreduced, which is not 1. A coefficient
-// 0 at the recorded degree gives 0: f is not a polynomial of degree n.
+// irreducibility test; any other value runs that test first: its
+// StatusNoMemory is returned unchanged (flag untouched) and its 0 is the
+// answer. Then three blocks are requested (degrees n, max(n, 1), 2n); if one
+// is not obtained, or a size does not fit a 32-bit count, the result is
+// StatusNoMemory with the flag set to 1 (f passed the irreducibility step).
+// The flag is written once, after f is read for the last time, so it may
+// lie over f's coefficients. Degree 1 gives 0: x^N with N = 1 is x itself,
+// left unreduced, which is not 1. A coefficient 0 at the recorded degree
+// gives 0: f is not a polynomial of degree n.
 Status polyPrimitive(const PolyView& f, int32_t knownIrreducible, int32_t* isPrimitive);
 
 }  // namespace zandi

@@ -36,10 +36,13 @@ build_and_test() {
 }
 
 windows_tests() {
-    # A private wine prefix, created once; wineserver kept alive meanwhile.
-    if [ ! -d "$WINEPREFIX" ]; then wineboot -i >/dev/null 2>&1 || true; fi
+    # A private wine prefix with a persistent wineserver. wineboot starts the
+    # prefix's background services here, with their output on /dev/null:
+    # started by a test instead, they would inherit its output pipe and keep
+    # ctest waiting after the test has ended.
     wineserver -p >/dev/null 2>&1 || true
-    build_and_test mingw32
+    wineboot -i >/dev/null 2>&1 </dev/null || true
+    build_and_test mingw32 --timeout 600
     local rc=$?
     wineserver -k >/dev/null 2>&1 || true
     return $rc

@@ -38,6 +38,16 @@ WorkAreas layOut(Solver solver, const GFRecord* field, uint8_t* work, int32_t n,
     return a;
 }
 
+// Power e of the received polynomial is codeword byte n - 1 - e, read as
+// its low m bits.
+void loadReceived(const uint8_t* codeword, int32_t n, uint8_t mask, uint8_t* received) {
+    for (int32_t e = 0; e < n; ++e) received[e] = static_cast<uint8_t>(codeword[n - 1 - e] & mask);
+}
+
+void storeCorrected(const uint8_t* received, int32_t n, uint8_t* codeword) {
+    for (int32_t i = 0; i < n; ++i) codeword[i] = received[n - 1 - i];
+}
+
 }  // namespace
 
 Status decodeGeneral(Solver solver, const int32_t* erasures, int32_t erasureCount, uint8_t* codeword,
@@ -50,8 +60,7 @@ Status decodeGeneral(Solver solver, const int32_t* erasures, int32_t erasureCoun
     const uint8_t* roots = decodeRoots(context);
     WorkAreas a = layOut(solver, field, workBuffer, n, twoT, rho);
 
-    // Load: power e of the received polynomial is codeword byte n - 1 - e.
-    for (int32_t e = 0; e < n; ++e) a.received[e] = f.reduce(codeword[n - 1 - e]);
+    loadReceived(codeword, n, f.mask, a.received);
 
     computeSyndromes(f, a.received, n - 1, roots, twoT, a.syndromes);
     if (a.syndromes.degree == 0) return StatusOk;  // already a codeword
@@ -81,7 +90,7 @@ Status decodeGeneral(Solver solver, const int32_t* erasures, int32_t erasureCoun
     if (!correctErrata(f, a.received, a.locator, a.evaluator, powers, powerCount, roots[0]))
         return StatusDecodeFailure;
 
-    for (int32_t i = 0; i < n; ++i) codeword[i] = a.received[n - 1 - i];
+    storeCorrected(a.received, n, codeword);
     return StatusOk;
 }
 

@@ -1,7 +1,5 @@
 #include "rs/decode_stages.hpp"
 
-#include <cstring>
-
 #include "rs/log_arith.hpp"
 
 namespace zandi {
@@ -86,9 +84,12 @@ void mulErasureFactors(const Field& f, PolyView& p, const int32_t* list, int32_t
 int32_t chienSearch(const Field& f, const PolyView& locator, uint8_t* powers) {
     // Incremental search: Lambda(alpha^j) = sum of lambda_i alpha^(i j). Each
     // term's exponent is kept and advanced by i per point, so a point costs
-    // one index sum and one lookup per nonzero coefficient. Zero coefficients
-    // are marked absent (no exponent reaches 255, since n <= 255).
-    constexpr uint8_t kAbsent = 255;
+    // one index sum and one lookup per nonzero coefficient. Points are taken
+    // four at a time, term by term, so a term's exponent is read and written
+    // once per four points; the roots are then taken in increasing j, and
+    // the search ends after the block in which the last root is found.
+    constexpr uint8_t kAbsent = 255;  // a zero coefficient (exponents stay below n <= 255)
+    constexpr int32_t kBlock = 4;
     const LogTables t(f);
     const int32_t d = locator.degree;
     uint8_t exponents[256];
@@ -99,15 +100,19 @@ int32_t chienSearch(const Field& f, const PolyView& locator, uint8_t* powers) {
     const uint8_t constant = locator.c[0] & t.mask;
 
     int32_t found = 0;
-    for (int32_t j = 1; j <= t.n && found < d; ++j) {
-        uint8_t sum = constant;
+    for (int32_t j = 1; j <= t.n && found < d; j += kBlock) {
+        uint8_t sums[kBlock] = {constant, constant, constant, constant};
         for (int32_t i = 1; i <= d; ++i) {
             if (exponents[i] == kAbsent) continue;
-            const int32_t exponent = t.add(exponents[i], i);
+            int32_t exponent = exponents[i];
+            for (int32_t k = 0; k < kBlock; ++k) {
+                exponent = t.add(exponent, i);
+                sums[k] = static_cast<uint8_t>(sums[k] ^ t.exp[exponent]);
+            }
             exponents[i] = static_cast<uint8_t>(exponent);
-            sum = static_cast<uint8_t>(sum ^ t.exp[exponent]);
         }
-        if (sum == 0) powers[found++] = static_cast<uint8_t>(t.n - j);
+        for (int32_t k = 0; k < kBlock && j + k <= t.n && found < d; ++k)
+            if (sums[k] == 0) powers[found++] = static_cast<uint8_t>(t.n - (j + k));
     }
     return found;
 }
@@ -127,6 +132,34 @@ void formalDerivative(const Field& f, PolyView& p) {
     normalise(f, p);
 }
 
+namespace {
+
+// Lambda'(alpha^logX) and Omega(alpha^logX) in one pass, the two sums sharing
+// the powers alpha^(i logX).
+struct ErrataValues {
+    uint8_t derivative;
+    uint8_t evaluator;
+};
+ErrataValues evaluateAtPower(const LogTables& t, const PolyView& derivative, const PolyView& evaluator,
+                             int32_t logX) {
+    ErrataValues v{0, 0};
+    const int32_t common = derivative.degree < evaluator.degree ? derivative.degree : evaluator.degree;
+    int32_t exponent = 0;  // i logX mod n
+    int32_t i = 0;
+    for (; i <= common; ++i) {
+        v.derivative = static_cast<uint8_t>(v.derivative ^ t.mulByPower(derivative.c[i], exponent));
+        v.evaluator = static_cast<uint8_t>(v.evaluator ^ t.mulByPower(evaluator.c[i], exponent));
+        exponent = t.add(exponent, logX);
+    }
+    for (int32_t j = i; j <= derivative.degree; ++j, exponent = t.add(exponent, logX))
+        v.derivative = static_cast<uint8_t>(v.derivative ^ t.mulByPower(derivative.c[j], exponent));
+    for (int32_t j = i; j <= evaluator.degree; ++j, exponent = t.add(exponent, logX))
+        v.evaluator = static_cast<uint8_t>(v.evaluator ^ t.mulByPower(evaluator.c[j], exponent));
+    return v;
+}
+
+}  // namespace
+
 bool correctErrata(const Field& f, uint8_t* received, const PolyView& derivative,
                    const PolyView& evaluator, const uint8_t* powers, int32_t count,
                    uint8_t firstRoot) {
@@ -136,13 +169,12 @@ bool correctErrata(const Field& f, uint8_t* received, const PolyView& derivative
     const uint32_t g = static_cast<uint32_t>(((2 - b) % n + n) % n);
     for (int32_t i = 0; i < count; ++i) {
         const int32_t e = powers[i];
-        const int32_t logXInverse = e == 0 ? 0 : n - e;
-        const uint8_t d = t.evaluateAtPower(derivative.c, derivative.degree, logXInverse);
-        if (d == 0) return false;
-        const uint8_t w = t.evaluateAtPower(evaluator.c, evaluator.degree, logXInverse);
-        if (w == 0) continue;  // a zero error value
-        // v = X^g w / d, as one exponent: g e + log w - log d.
-        const uint32_t exponent = static_cast<uint32_t>(e) * g + t.log[w] + static_cast<uint32_t>(n - t.log[d]);
+        const ErrataValues v = evaluateAtPower(t, derivative, evaluator, e == 0 ? 0 : n - e);  // at X^-1
+        if (v.derivative == 0) return false;
+        if (v.evaluator == 0) continue;  // a zero error value
+        // X^g Omega(X^-1) / Lambda'(X^-1), as one exponent.
+        const uint32_t exponent =
+            static_cast<uint32_t>(e) * g + t.log[v.evaluator] + static_cast<uint32_t>(n - t.log[v.derivative]);
         received[e] = static_cast<uint8_t>(received[e] ^ t.exp[f.fold(exponent)]);
     }
     return true;

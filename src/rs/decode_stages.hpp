@@ -27,9 +27,11 @@ inline int32_t erasuresTaken(const int32_t* list, int32_t count) {
 }
 
 // S(x) = 1 + sum_{i=1}^{twoT} R(roots[i-1]) x^i, with R the received
-// polynomial of recorded degree receivedDegree. All twoT + 1 coefficients are
-// written (the solvers read them by index); the degree is then normalised.
-// A degree of 0 means the word is a codeword.
+// polynomial of recorded degree receivedDegree. `roots` is a decoder's root
+// table, roots[i] = roots[0] * alpha^i: only roots[0] is read, and the
+// syndromes are evaluated a few roots per pass over the word. All twoT + 1
+// coefficients are written (the solvers read them by index); the degree is
+// then normalised. A degree of 0 means the word is a codeword.
 void computeSyndromes(const Field& f, const uint8_t* received, int32_t receivedDegree,
                       const uint8_t* roots, int32_t twoT, PolyView& syndromes);
 
@@ -40,7 +42,9 @@ void mulErasureFactors(const Field& f, PolyView& p, const int32_t* list, int32_t
 // Roots of the locator among alpha^1 .. alpha^(q-1), tried in that order
 // and only until deg-many are found. For each root alpha^j writes the power
 // q - 1 - j (codeword position j - 1), so the list runs from the highest
-// power down. Returns the number found.
+// power down. Returns the number found. The points are evaluated in blocks
+// of four, so up to three points past the last root are evaluated and not
+// used. The locator's degree is below q - 1 (at most 2t for a code).
 int32_t chienSearch(const Field& f, const PolyView& locator, uint8_t* powers);
 
 // p <- p', the formal derivative, in place; normalised.

@@ -40,18 +40,6 @@ struct LogTables {
         return a == 0 ? 0 : exp[add(log[a], logB)];
     }
 
-    // P(alpha^logX) = sum of c[i] alpha^(i logX), i = 0 .. degree, for logX
-    // in 0 .. n - 1: Horner's value without Horner's chain of dependent
-    // products. Coefficients are read as their low m bits.
-    uint8_t evaluateAtPower(const uint8_t* c, int32_t degree, int32_t logX) const {
-        uint8_t sum = 0;
-        int32_t exponent = 0;  // i logX mod n
-        for (int32_t i = 0; i <= degree; ++i) {
-            sum = static_cast<uint8_t>(sum ^ mulByPower(c[i], exponent));
-            exponent = add(exponent, logX);
-        }
-        return sum;
-    }
 };
 
 }  // namespace zandi

@@ -10,9 +10,10 @@
 // that way there (argBytes: 4 per parameter).
 #if defined(_WIN32) && !defined(_WIN64)
 #define ZANDI_EXPORT_ALIAS(decl, target, argBytes) \
-    ZANDI_EXPORT decl __attribute__((alias(#target "@" #argBytes)));
+    ZANDI_EXPORT decl __attribute__((nothrow, alias(#target "@" #argBytes)));
 #else
-#define ZANDI_EXPORT_ALIAS(decl, target, argBytes) ZANDI_EXPORT decl __attribute__((alias(#target)));
+#define ZANDI_EXPORT_ALIAS(decl, target, argBytes) \
+    ZANDI_EXPORT decl __attribute__((nothrow, alias(#target)));
 #endif
 
 namespace zandi {

@@ -1,5 +1,5 @@
-// The seven tower-field kernels of the accelerated decoding path, as one
-// set of function pointers per instruction set. The scalar set is the
+// The tower-field kernels of the accelerated decoding path, as one set of
+// function pointers per instruction set. The scalar set is the
 // reference; every other set gives identical bytes.
 //
 // Block rule shared by all kernels: a length `len` is processed in whole
@@ -25,7 +25,7 @@
 
 namespace zandi {
 
-enum class KernelSet : uint32_t { Scalar = 0, Ssse3 = 1 };
+enum class KernelSet : uint32_t { Scalar = 0, Ssse3 = 1, Avx = 2 };
 
 // Number of 16-byte blocks a kernel processes for a length.
 constexpr int32_t kernelBlocks(int32_t len) {
@@ -47,11 +47,17 @@ struct TowerKernels {
     void (*expand)(uint8_t* dst, const uint8_t* src, int32_t len);
 
     // out[j] = sum over i < count of coeffs[i] * Pj^i for the 16 points Pj
-    // whose expanded block is `points` (Horner's rule, 16 lanes at once).
-    // coeffs is read one byte at a time, exactly count bytes (count >= 1).
-    // Writes exactly 16 bytes to out (any alignment); points 16-byte
-    // aligned.
+    // whose expanded block (as expand writes it) is `points` (Horner's
+    // rule, 16 lanes at once). coeffs is read one byte at a time, exactly
+    // count bytes (count >= 1). Writes exactly 16 bytes to out (any
+    // alignment); points 16-byte aligned.
     void (*eval16)(uint8_t* out, const uint8_t* coeffs, int32_t count, const uint8_t* points);
+
+    // eval16 for two consecutive expanded blocks (32 points, `points` and
+    // points + 64) into out[0 .. 32): one pass over the coefficients for
+    // both, as the syndromes and the Chien search need. Writes exactly 32
+    // bytes to out (any alignment); points 16-byte aligned.
+    void (*eval32)(uint8_t* out, const uint8_t* coeffs, int32_t count, const uint8_t* points);
 
     // dst[i] = w * src[i], whole blocks. dst and src equal or disjoint; any
     // alignment.
@@ -86,10 +92,16 @@ const TowerKernels& towerKernels(KernelSet set);
 // allow in this build.
 KernelSet bestKernelSet(uint32_t cpuFeatures);
 
+// "Scalar", "Ssse3", "Avx" (for reports and test names).
+constexpr const char* kernelSetName(KernelSet set) {
+    return set == KernelSet::Ssse3 ? "Ssse3" : set == KernelSet::Avx ? "Avx" : "Scalar";
+}
+
 // The sets themselves, for the dispatch and the tests.
 extern const TowerKernels kScalarKernels;
 #if defined(ZANDI_HAVE_SSSE3)
 extern const TowerKernels kSsse3Kernels;
+extern const TowerKernels kAvxKernels;
 #endif
 
 }  // namespace zandi

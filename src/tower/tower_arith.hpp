@@ -17,6 +17,12 @@ constexpr uint8_t kTowerY2Constant = 9;
 // (0..14) or the marker itself keeps the byte's top bit set, which a byte
 // shuffle turns into 0.
 constexpr uint8_t kGf16LogZero = 0xC0;
+// The marker for 0 in the logarithms of an evaluation's accumulator. A sum
+// s = accumulator log + point log is wrapped by 15 as min(s, s - 15)
+// (bytes); with 0xD0 here and 0xC0 in the points, every sum with a zero
+// factor (0xC0..0xCE, 0xD0..0xDE, 0x90) keeps its top bit through that
+// wrap, and every other sum (0..28) lands in 0..14.
+constexpr uint8_t kGf16AccumulatorLogZero = 0xD0;
 
 // a * b in GF(16), shift and add (low nibbles of a and b).
 constexpr uint8_t gf16Mul(uint8_t a, uint8_t b) {
@@ -32,10 +38,11 @@ constexpr uint8_t gf16Mul(uint8_t a, uint8_t b) {
 
 // The GF(16) tables of the kernels, each 16 bytes on a 16-byte boundary.
 struct alignas(16) Gf16Tables {
-    uint8_t log[16];         // log[v] = i with z^i = v; log[0] = kGf16LogZero
-    uint8_t exp[16];         // exp[i] = z^i, exp[15] = 1
-    uint8_t mul[16][16];     // mul[r][j] = r * j
-    uint8_t nibbleMask[16];  // sixteen 0x0F bytes
+    uint8_t log[16];             // log[v] = i with z^i = v; log[0] = kGf16LogZero
+    uint8_t exp[16];             // exp[i] = z^i, exp[15] = 1
+    uint8_t mul[16][16];         // mul[r][j] = r * j
+    uint8_t nibbleMask[16];      // sixteen 0x0F bytes
+    uint8_t accumulatorLog[16];  // log, with kGf16AccumulatorLogZero for 0
 };
 
 constexpr Gf16Tables makeGf16Tables() {
@@ -51,6 +58,7 @@ constexpr Gf16Tables makeGf16Tables() {
         for (int32_t j = 0; j < 16; ++j)
             t.mul[r][j] = gf16Mul(static_cast<uint8_t>(r), static_cast<uint8_t>(j));
     for (auto& b : t.nibbleMask) b = 0x0F;
+    for (int32_t v = 0; v < 16; ++v) t.accumulatorLog[v] = v == 0 ? kGf16AccumulatorLogZero : t.log[v];
     return t;
 }
 
@@ -65,5 +73,38 @@ constexpr uint8_t towerMul(uint8_t a, uint8_t b) {
     const uint8_t hi = kGf16.mul[al][bh] ^ kGf16.mul[ah][bl] ^ hh;
     return static_cast<uint8_t>((hi << 4) | lo);
 }
+
+// Logarithms of the tower field to a fixed generator (the smallest
+// primitive element), independent of any caller's field, for scalar
+// products without branches: a*b = exp[log[a] + log[b]], where log[0] =
+// 511 sends every sum with a zero factor to the zero tail of exp.
+struct TowerLogTables {
+    uint16_t log[256];
+    uint8_t exp[1024];  // exp[i] = g^(i mod 255) for i < 510, 0 from 510 on
+};
+
+constexpr TowerLogTables makeTowerLogTables() {
+    TowerLogTables t{};
+    for (uint32_t g = 2; g < 256; ++g) {
+        uint8_t power = 1;
+        int32_t order = 0;
+        do {
+            power = towerMul(power, static_cast<uint8_t>(g));
+            ++order;
+        } while (power != 1);
+        if (order != 255) continue;
+        power = 1;
+        for (int32_t i = 0; i < 510; ++i) {
+            t.exp[i] = power;
+            if (i < 255) t.log[power] = static_cast<uint16_t>(i);
+            power = towerMul(power, static_cast<uint8_t>(g));
+        }
+        t.log[0] = 511;
+        return t;
+    }
+    return t;
+}
+
+inline constexpr TowerLogTables kTowerLog = makeTowerLogTables();
 
 }  // namespace zandi

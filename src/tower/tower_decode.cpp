@@ -35,35 +35,60 @@ TowerAreas layOut(Solver solver, uint8_t* work, int32_t n, int32_t twoT, int32_t
     return a;
 }
 
-// S(x) = 1 + sum R(theta_i) x^i, 16 syndromes per evaluation, the last
-// partial group through a local block. The area is zero past 2t up to
-// A(2t + 1) afterwards; the degree is normalised.
+// dst[e] = src[n - 1 - e], eight bytes at a time.
+void loadReversed(uint8_t* dst, const uint8_t* src, int32_t n) {
+    int32_t e = 0;
+    for (; e + 8 <= n; e += 8) {
+        uint64_t v;
+        std::memcpy(&v, src + n - 8 - e, 8);
+        v = __builtin_bswap64(v);
+        std::memcpy(dst + e, &v, 8);
+    }
+    for (; e < n; ++e) dst[e] = src[n - 1 - e];
+}
+
+// S(x) = 1 + sum R(theta_i) x^i, 32 then 16 syndromes per evaluation,
+// written straight into the coefficients; a group that reaches past 2t
+// goes through a local block and only its first bytes are copied. The
+// area is zero past 2t up to A(2t + 1) afterwards; the degree is
+// normalised.
 void towerSyndromes(const TowerKernels& k, const uint8_t* received, int32_t n, const uint8_t* roots,
                     int32_t twoT, TowerPoly& s) {
     std::memset(s.c, 0, static_cast<size_t>(roundUp16(twoT + 1)));
     s.c[0] = 1;
-    const int32_t fullGroups = twoT / 16, rest = twoT % 16;
-    for (int32_t g = 0; g < fullGroups; ++g) k.eval16(s.c + 1 + 16 * g, received, n, roots + 64 * g);
-    if (rest != 0) {
-        uint8_t last[16];
-        k.eval16(last, received, n, roots + 64 * fullGroups);
-        std::memcpy(s.c + 1 + 16 * fullGroups, last, static_cast<size_t>(rest));
+    uint8_t local[32];
+    for (int32_t first = 0; first < twoT; first += 32) {  // syndromes first + 1 ...
+        const int32_t wanted = twoT - first < 32 ? twoT - first : 32;
+        uint8_t* out = s.c + 1 + first;
+        uint8_t* target = (wanted == 32 || wanted == 16) ? out : local;
+        if (wanted > 16)
+            k.eval32(target, received, n, roots + 4 * first);
+        else
+            k.eval16(target, received, n, roots + 4 * first);
+        if (target == local) std::memcpy(out, local, static_cast<size_t>(wanted));
     }
     s.degree = towerTrueDegree(s.c, twoT);
 }
 
-// Roots of the locator among beta^1 .. beta^255: all 256 powers evaluated,
-// then every zero value at beta^i appends the power 255 - i, so the list
+// Roots of the locator among beta^1 .. beta^255: all 256 powers evaluated
+// (eight passes of 32), then every zero value at beta^i appends the power 255 - i, so the list
 // runs from the highest power down as on the general path. A nonzero
 // locator of degree d has at most d roots. Returns the number found.
 int32_t towerChien(const TowerKernels& k, const TowerPoly& locator, const uint8_t* expandedExp,
                    uint8_t* powers) {
     uint8_t values[256];
-    for (int32_t g = 0; g < 16; ++g)
-        k.eval16(values + 16 * g, locator.c, locator.degree + 1, expandedExp + 64 * g);
+    for (int32_t g = 0; g < 16; g += 2)
+        k.eval32(values + 16 * g, locator.c, locator.degree + 1, expandedExp + 64 * g);
+    // Most values are nonzero: test eight at a time, bytes only where a
+    // word holds a zero.
     int32_t found = 0;
-    for (int32_t i = 1; i < 256; ++i)
-        if (values[i] == 0) powers[found++] = static_cast<uint8_t>(255 - i);
+    for (int32_t w = 0; w < 256; w += 8) {
+        uint64_t v;
+        std::memcpy(&v, values + w, 8);
+        if (w != 0 && ((v - 0x0101010101010101u) & ~v & 0x8080808080808080u) == 0) continue;
+        for (int32_t i = w == 0 ? 1 : w; i < w + 8; ++i)
+            if (values[i] == 0) powers[found++] = static_cast<uint8_t>(255 - i);
+    }
     return found;
 }
 
@@ -121,7 +146,7 @@ Status decodeTower(Solver solver, const int32_t* erasures, int32_t erasureCount,
     const TowerAreas a = layOut(solver, workBuffer, n, twoT, rho);
 
     // Load: power e is codeword byte n - 1 - e; into the tower basis in place.
-    for (int32_t e = 0; e < n; ++e) a.received[e] = codeword[n - 1 - e];
+    loadReversed(a.received, codeword, n);
     std::memset(a.received + n, 0, static_cast<size_t>(roundUp16(n) - n));
     k.convert(a.received, a.received, n, entry.toTowerMatrix);
 
@@ -137,7 +162,7 @@ Status decodeTower(Solver solver, const int32_t* erasures, int32_t erasureCount,
         std::memset(locator.c, 0, static_cast<size_t>(roundUp16(twoT + 1)));
         locator.c[0] = 1;
         towerMulErasureFactors(k, t, locator, erasures, rho, n, twoT);
-        towerBerlekampMassey(k, t, s, twoT, rho, locator, evaluator);
+        towerBerlekampMassey(k, s, twoT, rho, locator, evaluator);
         count = towerChien(k, locator, expandedTowerExp(context), powers);
         if (count != locator.degree) return StatusDecodeFailure;
     } else {
@@ -145,7 +170,7 @@ Status decodeTower(Solver solver, const int32_t* erasures, int32_t erasureCount,
         // products left are cleared for the division kernels.
         towerMulErasureFactors(k, t, s, erasures, rho, n, twoT);
         std::memset(s.c + twoT + 1, 0, static_cast<size_t>(roundUp16(twoT + 1) - twoT - 1));
-        towerEuclid(k, t, s, twoT, rho, evaluator, locator);
+        towerEuclid(k, s, twoT, rho, evaluator, locator);
         const int32_t errors = towerChien(k, locator, expandedTowerExp(context), powers);
         if (errors != locator.degree) return StatusDecodeFailure;
         for (int32_t i = 0; i < rho; ++i) powers[errors + i] = static_cast<uint8_t>(n - 1 - erasures[i]);

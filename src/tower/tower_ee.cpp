@@ -17,12 +17,11 @@ namespace {
 // normalised with a nonzero top coefficient and zero past its degree up to
 // its block end; the dividend is zero past its degree and writable for 15
 // bytes past it (those bytes are only exclusive-ored with zero).
-void towerDivide(const TowerKernels& k, const TowerArith& t, TowerPoly& dividend, const TowerPoly& divisor,
-                 uint8_t* quotient) {
+void towerDivide(const TowerKernels& k, TowerPoly& dividend, const TowerPoly& divisor, uint8_t* quotient) {
     const int32_t db = divisor.degree;
     const uint8_t lead = divisor.c[db];
     for (int32_t i = dividend.degree; i >= db; --i) {
-        const uint8_t q = t.div(dividend.c[i], lead);
+        const uint8_t q = towerQuotient(dividend.c[i], lead);
         quotient[i - db] = q;
         if (q != 0) k.mulAddC(dividend.c + i - db, divisor.c, db + 1, q);
     }
@@ -33,8 +32,8 @@ void towerDivide(const TowerKernels& k, const TowerArith& t, TowerPoly& dividend
 
 }  // namespace
 
-void towerEuclid(const TowerKernels& k, const TowerArith& t, TowerPoly& modified, int32_t twoT, int32_t rho,
-                 TowerPoly& evaluator, TowerPoly& locator) {
+void towerEuclid(const TowerKernels& k, TowerPoly& modified, int32_t twoT, int32_t rho, TowerPoly& evaluator,
+                 TowerPoly& locator) {
     const int32_t stop = (rho + twoT) / 2;
 
     alignas(16) uint8_t modulusSlots[kTowerSlots] = {};
@@ -57,7 +56,7 @@ void towerEuclid(const TowerKernels& k, const TowerArith& t, TowerPoly& modified
     uint8_t* quotient = locator.c;
     while (current->degree > stop) {
         const int32_t quotientDegree = previous->degree - current->degree;
-        towerDivide(k, t, *previous, *current, quotient);
+        towerDivide(k, *previous, *current, quotient);
         TowerPoly* remainder = previous;
         previous = current;
         current = remainder;
@@ -66,7 +65,7 @@ void towerEuclid(const TowerKernels& k, const TowerArith& t, TowerPoly& modified
         const int32_t degree = uCurrent->degree + quotientDegree;
         k.polyMul(uSpare->c, uCurrent->c, uCurrent->degree + 1, quotient, quotientDegree + 1);
         const size_t previousBytes = blockBytes(uPrevious->degree + 1);
-        for (size_t i = 0; i < previousBytes; ++i) uSpare->c[i] ^= uPrevious->c[i];
+        xorBytes(uSpare->c, uPrevious->c, previousBytes);
         uSpare->degree = towerTrueDegree(uSpare->c, degree);
         TowerPoly* oldPrevious = uPrevious;
         uPrevious = uCurrent;

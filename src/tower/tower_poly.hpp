@@ -1,6 +1,5 @@
-// Scalar tower-field arithmetic over a known-field entry's power and
-// logarithm tables, and the small polynomial helpers of the accelerated
-// decoding path.
+// Scalar tower-field arithmetic and the small polynomial helpers of the
+// accelerated decoding path.
 //
 // Polynomials are byte arrays, coefficient i the coefficient of x^i, with a
 // degree beside them. Kernels read and write whole 16-byte blocks, so each
@@ -13,29 +12,34 @@
 
 #include "tower/kernels.hpp"
 #include "tower/known_fields.hpp"
+#include "tower/tower_arith.hpp"
 
 namespace zandi {
 
+// A known field's power and logarithm tables (to its beta): the erasure
+// locators beta^e and Forney's exponents, which must agree with the
+// caller's field.
 struct TowerArith {
     const uint8_t* exp;  // beta^i, exp[255] = 1
     const uint8_t* log;  // log[beta^i] = i; log[0] unused
 
     explicit TowerArith(const KnownField& f) : exp(f.towerExp), log(f.towerLog) {}
-
-    uint8_t mul(uint8_t a, uint8_t b) const {
-        if (a == 0 || b == 0) return 0;
-        int32_t s = log[a] + log[b];
-        if (s > 255) s -= 255;
-        return exp[s];
-    }
-    uint8_t div(uint8_t a, uint8_t b) const {  // b nonzero
-        if (a == 0) return 0;
-        int32_t d = log[a] - log[b];
-        if (d < 0) d += 255;
-        return exp[d];
-    }
-    uint8_t inv(uint8_t a) const { return exp[255 - log[a]]; }  // a nonzero
 };
+
+// Products in the tower field itself (the same for every known field),
+// without branches: a zero factor's logarithm sends the sum to the zero
+// tail of the power table.
+inline uint8_t towerProduct(uint8_t a, uint8_t b) {
+    return kTowerLog.exp[kTowerLog.log[a] + kTowerLog.log[b]];
+}
+// a / b for nonzero b (0 for a = 0).
+inline uint8_t towerQuotient(uint8_t a, uint8_t b) {
+    return kTowerLog.exp[kTowerLog.log[a] + 255 - kTowerLog.log[b]];
+}
+// 1 / a for nonzero a.
+inline uint8_t towerInverse(uint8_t a) {
+    return kTowerLog.exp[255 - kTowerLog.log[a]];
+}
 
 struct TowerPoly {
     uint8_t* c;
@@ -51,6 +55,23 @@ inline int32_t towerTrueDegree(const uint8_t* c, int32_t degree) {
 // Bytes a kernel touches for `len` elements: whole blocks, at least one.
 inline size_t blockBytes(int32_t len) {
     return static_cast<size_t>(16 * kernelBlocks(len));
+}
+
+// dst[i] ^= src[i] for i < bytes (a multiple of 8), eight bytes at a time.
+inline void xorBytes(uint8_t* dst, const uint8_t* src, size_t bytes) {
+    for (size_t i = 0; i < bytes; i += 8) {
+        uint64_t a, b;
+        std::memcpy(&a, dst + i, 8);
+        std::memcpy(&b, src + i, 8);
+        a ^= b;
+        std::memcpy(dst + i, &a, 8);
+    }
+}
+
+// dst[i] = src[i] for i < bytes (a multiple of 16), a block at a time; for
+// the short spans of the solvers, where a library call costs more.
+inline void copyBytes(uint8_t* dst, const uint8_t* src, size_t bytes) {
+    for (size_t i = 0; i < bytes; i += 16) std::memcpy(dst + i, src + i, 16);
 }
 
 // p <- p(x) * prod (1 + X_e x) over the listed positions (X_e = beta^(n-1-p)),

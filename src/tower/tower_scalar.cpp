@@ -1,6 +1,8 @@
-// Portable scalar kernels: the reference for every vector set. Each one
-// follows its vector twin lane by lane (the same tables, the same
-// logarithm-addition rule), so the results are identical byte for byte.
+// Portable scalar kernels: the reference for every vector set, with
+// identical results byte for byte. Most follow their vector twins lane by
+// lane with the same tables; the evaluation multiplies with the tower
+// field's full logarithms instead, which is exact and several times faster
+// than emulating sixteen nibble lanes.
 #include <cstring>
 
 #include "tower/kernels.hpp"
@@ -8,14 +10,6 @@
 
 namespace zandi {
 namespace {
-
-// GF(16) product from a logarithm sum s = log a + log b taken as a byte: a
-// set top bit means a factor was 0 (the 0xC0 marker); sums above 14 wrap by
-// 15. Any byte gives what the byte shuffle of the vector sets gives.
-ZANDI_KERNEL_INLINE uint8_t expOfLogSum(uint8_t s) {
-    if (static_cast<int8_t>(s) > 14) s = static_cast<uint8_t>(s - 15);
-    return (s & 0x80u) ? 0 : kGf16.exp[s & 15u];
-}
 
 // The two 16-entry tables of a constant w: w*v = lo[v & 15] ^ hi[v >> 4].
 struct ConstantTables {
@@ -71,24 +65,27 @@ void expandScalar(uint8_t* dst, const uint8_t* src, int32_t len) {
     }
 }
 
+// Horner per lane with the tower field's own logarithms: each point is
+// read back from its first two planes (the logarithms of its nibbles).
 void eval16Scalar(uint8_t* out, const uint8_t* coeffs, int32_t count, const uint8_t* points) {
-    uint8_t lo[16], hi[16];
-    const uint8_t top = coeffs[count - 1];
+    uint16_t pointLog[16];
+    uint8_t acc[16];
     for (int32_t j = 0; j < 16; ++j) {
-        lo[j] = top & 15u;
-        hi[j] = top >> 4;
+        const uint8_t lo = (points[j] & 0x80u) ? 0 : kGf16.exp[points[j] & 15u];
+        const uint8_t hi = (points[16 + j] & 0x80u) ? 0 : kGf16.exp[points[16 + j] & 15u];
+        pointLog[j] = kTowerLog.log[(hi << 4) | lo];
+        acc[j] = coeffs[count - 1];
     }
     for (int32_t i = count - 2; i >= 0; --i) {
-        const uint8_t uLo = coeffs[i] & 15u, uHi = coeffs[i] >> 4;
-        for (int32_t j = 0; j < 16; ++j) {
-            const uint8_t laLo = kGf16.log[lo[j]], laHi = kGf16.log[hi[j]];
-            lo[j] = expOfLogSum(static_cast<uint8_t>(laLo + points[j])) ^
-                    expOfLogSum(static_cast<uint8_t>(laHi + points[32 + j])) ^ uLo;
-            hi[j] = expOfLogSum(static_cast<uint8_t>(laLo + points[16 + j])) ^
-                    expOfLogSum(static_cast<uint8_t>(laHi + points[48 + j])) ^ uHi;
-        }
+        const uint8_t u = coeffs[i];
+        for (int32_t j = 0; j < 16; ++j) acc[j] = kTowerLog.exp[kTowerLog.log[acc[j]] + pointLog[j]] ^ u;
     }
-    for (int32_t j = 0; j < 16; ++j) out[j] = static_cast<uint8_t>((hi[j] << 4) | lo[j]);
+    std::memcpy(out, acc, 16);
+}
+
+void eval32Scalar(uint8_t* out, const uint8_t* coeffs, int32_t count, const uint8_t* points) {
+    eval16Scalar(out, coeffs, count, points);
+    eval16Scalar(out + 16, coeffs, count, points + 64);
 }
 
 void mulCScalar(uint8_t* dst, const uint8_t* src, int32_t len, uint8_t w) {
@@ -125,7 +122,7 @@ void mulLinearScalar(uint8_t* p, int32_t d, uint8_t w) {
 
 }  // namespace
 
-const TowerKernels kScalarKernels = {convertScalar, expandScalar,  eval16Scalar,   mulCScalar,
-                                     mulAddCScalar, polyMulScalar, mulLinearScalar};
+const TowerKernels kScalarKernels = {convertScalar, expandScalar,  eval16Scalar,  eval32Scalar,
+                                     mulCScalar,    mulAddCScalar, polyMulScalar, mulLinearScalar};
 
 }  // namespace zandi

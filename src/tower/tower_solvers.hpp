@@ -20,8 +20,8 @@ constexpr int32_t kTowerSlots = 256 + 16;
 // degree up to roundUp16(twoT + 1). `evaluator` (roundUp16(twoT + 1) bytes)
 // is scratch for the candidate. On return `locator` holds Lambda and
 // `evaluator` Omega = S * Lambda mod x^(twoT+1), both normalised.
-void towerBerlekampMassey(const TowerKernels& k, const TowerArith& t, const TowerPoly& syndromes,
-                          int32_t twoT, int32_t rho, TowerPoly& locator, TowerPoly& evaluator);
+void towerBerlekampMassey(const TowerKernels& k, const TowerPoly& syndromes, int32_t twoT, int32_t rho,
+                          TowerPoly& locator, TowerPoly& evaluator);
 
 // Euclid's algorithm on x^(twoT+1) and T = `modified` (the syndromes times
 // Gamma mod x^(twoT+1)), until the remainder's degree is at most
@@ -31,7 +31,7 @@ void towerBerlekampMassey(const TowerKernels& k, const TowerArith& t, const Towe
 // go to `locator`. On return `evaluator` holds Omega (the last remainder)
 // and `locator` sigma (the last auxiliary polynomial), normalised, with
 // `locator` zero past sigma's degree up to roundUp16(twoT + 1).
-void towerEuclid(const TowerKernels& k, const TowerArith& t, TowerPoly& modified, int32_t twoT, int32_t rho,
-                 TowerPoly& evaluator, TowerPoly& locator);
+void towerEuclid(const TowerKernels& k, TowerPoly& modified, int32_t twoT, int32_t rho, TowerPoly& evaluator,
+                 TowerPoly& locator);
 
 }  // namespace zandi

@@ -29,7 +29,7 @@ using Bytes = std::vector<uint8_t>;
 
 namespace zandi {
 inline void PrintTo(KernelSet set, std::ostream* os) {
-    *os << (set == KernelSet::Scalar ? "Scalar" : "Ssse3");
+    *os << kernelSetName(set);
 }
 }  // namespace zandi
 
@@ -41,13 +41,16 @@ const Solver kSolvers[] = {Solver::BerlekampMassey, Solver::Euclid};
 std::vector<KernelSet> runnableSets() {
     std::vector<KernelSet> sets{KernelSet::Scalar};
 #if defined(ZANDI_HAVE_SSSE3)
-    if (zanTestRealCpuFeatures() & ZanCpuSSSE3) sets.push_back(KernelSet::Ssse3);
+    const uint32_t features = zanTestRealCpuFeatures();
+    if (features & ZanCpuSSSE3) sets.push_back(KernelSet::Ssse3);
+    if ((features & ZanCpuSSSE3) && (features & ZanCpuAVX)) sets.push_back(KernelSet::Avx);
 #endif
     return sets;
 }
 
 // A decoder context initialised at `offset` bytes past a 16-byte boundary
-// while the processor features are limited to those of `set`.
+// while the processor features are limited to those `set` needs (Init
+// then picks that set).
 class Decoder {
 public:
     Decoder(const Code& code, KernelSet set, int32_t offset = 0) {
@@ -57,7 +60,10 @@ public:
         block_.assign(static_cast<size_t>(size + 64), kGuard);
         uintptr_t p = (reinterpret_cast<uintptr_t>(block_.data()) + 31) & ~uintptr_t{15};
         base_ = reinterpret_cast<uint8_t*>(p) + offset;
-        zanTestSetCpuFeatures(set == KernelSet::Scalar, 0);
+        const uint32_t allowed = set == KernelSet::Scalar  ? 0u
+                                 : set == KernelSet::Ssse3 ? uint32_t{ZanCpuSSE2 | ZanCpuSSSE3 | ZanCpuSSE41}
+                                                           : ~0u;
+        zanTestSetCpuFeatures(true, allowed);
         EXPECT_EQ(zansRSDecodeInit_8u(code.n(), code.k(), code.field(), code.firstRoot(), context()),
                   StatusOk);
         zanTestSetCpuFeatures(false, 0);

@@ -23,7 +23,7 @@ using zandi::TowerKernels;
 
 namespace zandi {
 inline void PrintTo(KernelSet set, std::ostream* os) {
-    *os << (set == KernelSet::Scalar ? "Scalar" : "Ssse3");
+    *os << kernelSetName(set);
 }
 }  // namespace zandi
 
@@ -51,7 +51,9 @@ uint8_t gf16Log(uint8_t v) {
 std::vector<KernelSet> runnableSets() {
     std::vector<KernelSet> sets{KernelSet::Scalar};
 #if defined(ZANDI_HAVE_SSSE3)
-    if (zanTestRealCpuFeatures() & ZanCpuSSSE3) sets.push_back(KernelSet::Ssse3);
+    const uint32_t features = zanTestRealCpuFeatures();
+    if (features & ZanCpuSSSE3) sets.push_back(KernelSet::Ssse3);
+    if ((features & ZanCpuSSSE3) && (features & ZanCpuAVX)) sets.push_back(KernelSet::Avx);
 #endif
     return sets;
 }
@@ -119,9 +121,12 @@ TEST(TowerKernelChoice, FromProcessorFeatures) {
     EXPECT_EQ(zandi::bestKernelSet(ZanCpuSSE2), KernelSet::Scalar);
 #if defined(ZANDI_HAVE_SSSE3)
     EXPECT_EQ(zandi::bestKernelSet(ZanCpuSSSE3), KernelSet::Ssse3);
+    EXPECT_EQ(zandi::bestKernelSet(ZanCpuSSSE3 | ZanCpuAVX | ZanCpuAVX2), KernelSet::Avx);
+    EXPECT_EQ(zandi::bestKernelSet(ZanCpuAVX), KernelSet::Scalar);
     EXPECT_EQ(&zandi::towerKernels(KernelSet::Ssse3), &zandi::kSsse3Kernels);
+    EXPECT_EQ(&zandi::towerKernels(KernelSet::Avx), &zandi::kAvxKernels);
 #else
-    EXPECT_EQ(zandi::bestKernelSet(ZanCpuSSSE3), KernelSet::Scalar);
+    EXPECT_EQ(zandi::bestKernelSet(ZanCpuSSSE3 | ZanCpuAVX), KernelSet::Scalar);
 #endif
     EXPECT_EQ(&zandi::towerKernels(KernelSet::Scalar), &zandi::kScalarKernels);
     EXPECT_EQ(&zandi::towerKernels(static_cast<KernelSet>(77)), &zandi::kScalarKernels);
@@ -186,31 +191,36 @@ TEST_P(TowerKernelsTest, ExpandWritesTheFourLogarithmPlanes) {
 
 // Horner at 16 points against repeated tower products, for counts from 1 to
 // well past a decoder's longest polynomial, with 0 and 1 among the points.
-TEST_P(TowerKernelsTest, Eval16IsHornerAtSixteenPoints) {
+TEST_P(TowerKernelsTest, EvaluationIsHornerAtSixteenAndThirtyTwoPoints) {
     for (int32_t count : {1, 2, 3, 16, 17, 33, 255, 256}) {
         for (int32_t round = 0; round < 4; ++round) {
-            uint8_t points[16];
+            uint8_t points[32];
             for (auto& p : points) p = static_cast<uint8_t>(rng());
             points[0] = 0;
             points[1] = 1;
+            points[17] = 0;
             std::vector<uint8_t> coeffs(static_cast<size_t>(count));
             for (auto& c : coeffs) c = static_cast<uint8_t>(rng());
             if (round == 1) coeffs[0] = 0;
             if (round == 2) coeffs.back() = 0;
             if (round == 3) std::fill(coeffs.begin(), coeffs.end(), 0);
-            alignas(16) uint8_t expanded[64];
-            const std::vector<uint8_t> e = expandedPoints(points);
-            std::memcpy(expanded, e.data(), 64);
+            alignas(16) uint8_t expanded[128];
+            alignas(16) uint8_t source[32];
+            std::memcpy(source, points, 32);
+            zandi::kScalarKernels.expand(expanded, source, 32);
 
-            Arena out(16, 3);  // any alignment
-            k().eval16(out.data(), coeffs.data(), count, expanded);
-            EXPECT_TRUE(out.untouchedOutside(0, 16));
-            for (int32_t j = 0; j < 16; ++j) {
+            Arena one(16, 3), two(32, 7);  // any alignment
+            k().eval16(one.data(), coeffs.data(), count, expanded);
+            k().eval32(two.data(), coeffs.data(), count, expanded);
+            EXPECT_TRUE(one.untouchedOutside(0, 16));
+            EXPECT_TRUE(two.untouchedOutside(0, 32));
+            for (int32_t j = 0; j < 32; ++j) {
                 uint8_t acc = 0;
                 for (int32_t i = count - 1; i >= 0; --i) acc = towerProduct(acc, points[j]) ^ coeffs[i];
-                ASSERT_EQ(out[j], acc) << "count " << count << " lane " << j;
+                ASSERT_EQ(two[j], acc) << "count " << count << " point " << j;
+                if (j < 16) ASSERT_EQ(one[j], acc) << "count " << count << " point " << j;
             }
-            EXPECT_EQ(out[0], coeffs[0]);  // the zero point gives the constant term
+            EXPECT_EQ(one[0], coeffs[0]);  // the zero point gives the constant term
         }
     }
 }
@@ -314,9 +324,10 @@ TEST_P(TowerKernelsTest, SameBytesAsTheScalarSet) {
                     set.expand(out.data(), in.data(), len);
                     break;
                 case 2: {
-                    alignas(16) uint8_t points[64];
-                    set.expand(points, in.data(), 16);
+                    alignas(16) uint8_t points[128];
+                    set.expand(points, in.data(), 32);
                     set.eval16(out.data() + 1, coeffs.data(), count, points);
+                    set.eval32(out.data() + 17, coeffs.data(), count, points);
                     break;
                 }
                 case 3:

@@ -1,0 +1,290 @@
+// Accelerated (tower-field) decoding beside the general path and libfec on
+// the same words: RS(255, 223) over 0x11D, first root 1, clean words, 8 and
+// 16 errors, 32 erasures, both decoders. Rows report ns per codeword; a
+// table of ratios follows (speedup of the accelerated path over libfec and
+// over the general path).
+//
+//   zandi_tower_bench                      timings (Google Benchmark flags apply)
+//   zandi_tower_bench --instructions       one batch per row between callgrind
+//                                          client requests; run it through
+//                                          bench/tower_instructions.sh
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "rs/decode_general.hpp"
+#include "tower/kernels.hpp"
+#include "tower/tower_decode.hpp"
+#include "zandi.h"
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#define CALLGRIND_DUMP_STATS_AT(label) (void)(label)
+#endif
+
+#ifdef ZANDI_HAVE_LIBFEC
+extern "C" {
+#include <fec.h>
+}
+#endif
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+constexpr int32_t kN = 255, kK = 223, kTwoT = kN - kK;
+constexpr int32_t kBatch = 64;  // distinct words per row, cycled through
+
+// The code, with one decoder context on the fastest kernel set and one
+// forced to the scalar kernels.
+struct Setup {
+    Bytes field, encoder, fastDecoder, scalarDecoder, encodeWork, bmWork, eeWork;
+    std::vector<Bytes> codewords;
+#ifdef ZANDI_HAVE_LIBFEC
+    void* fec = nullptr;
+#endif
+
+    Setup() {
+        int32_t size = 0;
+        zansGFGetSize_8u(8, &size);
+        field.resize(static_cast<size_t>(size));
+        const uint8_t coefficients[9] = {1, 0, 1, 1, 1, 0, 0, 0, 1};  // 0x11D
+        check(zansGFInit_8u(8, coefficients, gf()), "field");
+        zansRSEncodeGetSize_8u(kN, kK, &size);
+        encoder.resize(static_cast<size_t>(size));
+        check(zansRSEncodeInit_8u(kN, kK, gf(), 1, enc()), "encoder");
+        zansRSDecodeGetSize_8u(kN, kK, &size);
+        fastDecoder.resize(static_cast<size_t>(size));
+        scalarDecoder.resize(static_cast<size_t>(size));
+        check(zansRSDecodeInit_8u(kN, kK, gf(), 1, context(fastDecoder)), "decoder");
+        check(zansRSDecodeInit_8u(kN, kK, gf(), 1, context(scalarDecoder)), "decoder");
+        reinterpret_cast<zandi::DecodeRecord*>(scalarDecoder.data())->kernelSet =
+            static_cast<uint32_t>(zandi::KernelSet::Scalar);
+        zansRSEncodeGetBufferSize_8u(enc(), &size);
+        encodeWork.resize(static_cast<size_t>(size));
+        zansRSDecodeBMGetBufferSize_8u(context(fastDecoder), &size);
+        bmWork.resize(static_cast<size_t>(size));
+        zansRSDecodeEEGetBufferSize_8u(context(fastDecoder), &size);
+        eeWork.resize(static_cast<size_t>(size));
+#ifdef ZANDI_HAVE_LIBFEC
+        fec = init_rs_char(8, 0x11D, 0, 1, kTwoT, 0);
+#endif
+        std::mt19937 rng(255223);
+        for (int32_t i = 0; i < kBatch; ++i) {
+            Bytes message(static_cast<size_t>(kK)), codeword(static_cast<size_t>(kN));
+            for (auto& b : message) b = static_cast<uint8_t>(rng());
+            zansRSEncode_8u(message.data(), codeword.data(), enc(), encodeWork.data());
+            codewords.push_back(codeword);
+        }
+    }
+    static void check(Status s, const char* what) {
+        if (s != StatusOk) {
+            std::fprintf(stderr, "bench setup failed: %s (%d)\n", what, s);
+            std::abort();
+        }
+    }
+    GFContext_8u* gf() {
+        return reinterpret_cast<GFContext_8u*>(field.data());
+    }
+    RSEncodeContext_8u* enc() {
+        return reinterpret_cast<RSEncodeContext_8u*>(encoder.data());
+    }
+    static RSDecodeContext_8u* context(Bytes& b) {
+        return reinterpret_cast<RSDecodeContext_8u*>(b.data());
+    }
+};
+
+Setup& setup() {
+    static Setup s;
+    return s;
+}
+
+struct Case {
+    const char* name;
+    int32_t errors, erasures;
+};
+const Case kCases[] = {{"clean", 0, 0}, {"8_errors", 8, 0}, {"16_errors", 16, 0}, {"32_erasures", 0, 32}};
+
+// Each codeword of the batch with `errors` random errors and `erasures`
+// erased (zeroed and listed) positions.
+struct Received {
+    std::vector<Bytes> words;
+    std::vector<std::vector<int32_t>> erasures;
+};
+
+Received corrupt(const Case& c) {
+    Received r;
+    std::mt19937 rng(static_cast<uint32_t>(c.errors * 97 + c.erasures));
+    for (const Bytes& codeword : setup().codewords) {
+        std::vector<int32_t> positions(kN);
+        for (int32_t i = 0; i < kN; ++i) positions[static_cast<size_t>(i)] = i;
+        std::shuffle(positions.begin(), positions.end(), rng);
+        Bytes w = codeword;
+        for (int32_t i = 0; i < c.errors; ++i)
+            w[static_cast<size_t>(positions[static_cast<size_t>(i)])] ^=
+                static_cast<uint8_t>(1 + rng() % 255);
+        std::vector<int32_t> list(positions.begin() + c.errors, positions.begin() + c.errors + c.erasures);
+        for (int32_t p : list) w[static_cast<size_t>(p)] = 0;
+        r.words.push_back(w);
+        r.erasures.push_back(list);
+    }
+    return r;
+}
+
+// Implementations, named as in the rows.
+enum class Impl { Accelerated, ScalarKernels, General, Libfec };
+const struct {
+    Impl impl;
+    zandi::Solver solver;
+    const char* name;
+} kImpls[] = {{Impl::Accelerated, zandi::Solver::BerlekampMassey, "accelerated_bm"},
+              {Impl::Accelerated, zandi::Solver::Euclid, "accelerated_ee"},
+              {Impl::ScalarKernels, zandi::Solver::BerlekampMassey, "scalar_kernels_bm"},
+              {Impl::ScalarKernels, zandi::Solver::Euclid, "scalar_kernels_ee"},
+              {Impl::General, zandi::Solver::BerlekampMassey, "general_bm"},
+              {Impl::General, zandi::Solver::Euclid, "general_ee"},
+#ifdef ZANDI_HAVE_LIBFEC
+              {Impl::Libfec, zandi::Solver::BerlekampMassey, "libfec"}
+#endif
+};
+
+// One decode of word i of the batch into w: our exports (which take the
+// accelerated path for this field), the accelerated path with the scalar
+// kernels, the general path, or libfec.
+bool decodeOne(Impl impl, zandi::Solver solver, const Received& r, size_t i, const Case& c, Bytes& w,
+               std::vector<int>& fecErasures) {
+    Setup& s = setup();
+    std::memcpy(w.data(), r.words[i].data(), kN);
+    const int32_t* list = r.erasures[i].data();
+    uint8_t* work = solver == zandi::Solver::Euclid ? s.eeWork.data() : s.bmWork.data();
+    switch (impl) {
+        case Impl::Accelerated:
+            return (solver == zandi::Solver::Euclid
+                        ? zansRSDecodeEE_8u(list, c.erasures, w.data(), Setup::context(s.fastDecoder), work)
+                        : zansRSDecodeBM_8u(list, c.erasures, w.data(), Setup::context(s.fastDecoder),
+                                            work)) == StatusOk;
+        case Impl::ScalarKernels:
+            return zandi::decodeTower(solver, list, c.erasures, w.data(),
+                                      reinterpret_cast<const zandi::DecodeRecord*>(s.scalarDecoder.data()),
+                                      work) == StatusOk;
+        case Impl::General:
+            return zandi::decodeGeneral(solver, list, c.erasures, w.data(),
+                                        reinterpret_cast<const zandi::DecodeRecord*>(s.fastDecoder.data()),
+                                        work) == StatusOk;
+        default:
+#ifdef ZANDI_HAVE_LIBFEC
+            std::copy(r.erasures[i].begin(), r.erasures[i].end(), fecErasures.begin());
+            return decode_rs_char(s.fec, w.data(), fecErasures.data(), c.erasures) >= 0;
+#else
+            (void)fecErasures;
+            return false;
+#endif
+    }
+}
+
+void decodeRow(benchmark::State& state, Impl impl, zandi::Solver solver, const Case& c) {
+    const Received r = corrupt(c);
+    Bytes w(kN);
+    std::vector<int> fecErasures(kTwoT + 1);
+    size_t i = 0;
+    int32_t failures = 0;
+    for (auto _ : state) {
+        failures += !decodeOne(impl, solver, r, i, c, w, fecErasures);
+        benchmark::DoNotOptimize(w.data());
+        i = (i + 1) % kBatch;
+    }
+    if (failures != 0) state.SkipWithError("a decode failed");
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(state.iterations() * kN);
+}
+
+std::string rowName(const Case& c, const char* impl) {
+    return std::string("tower/RS(255,223)/") + c.name + "/" + impl;
+}
+
+// Console output as usual, and ns per codeword kept for the ratio table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        // Single runs, or the median of repeated ones.
+        for (const Run& r : runs) {
+            if (r.error_occurred || r.iterations == 0) continue;
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
+            const double ns = r.real_accumulated_time * 1e9 / static_cast<double>(r.iterations);
+            if (r.run_type == Run::RT_Aggregate || ns_.count(r.run_name.str()) == 0)
+                ns_[r.run_name.str()] = ns;
+        }
+    }
+    void printRatios() const {
+        std::printf("\n%-12s %-3s %12s %12s %12s %12s %10s %10s\n", "case", "dec", "accel ns", "scalar ns",
+                    "general ns", "libfec ns", "vs libfec", "vs general");
+        for (const Case& c : kCases) {
+            for (const char* dec : {"bm", "ee"}) {
+                const double accel = get(rowName(c, (std::string("accelerated_") + dec).c_str()));
+                const double scalar = get(rowName(c, (std::string("scalar_kernels_") + dec).c_str()));
+                const double general = get(rowName(c, (std::string("general_") + dec).c_str()));
+                const double fec = get(rowName(c, "libfec"));
+                std::printf("%-12s %-3s %12.0f %12.0f %12.0f %12.0f %9.2fx %9.2fx\n", c.name, dec, accel,
+                            scalar, general, fec, fec / accel, general / accel);
+            }
+        }
+    }
+
+private:
+    double get(const std::string& name) const {
+        const auto it = ns_.find(name);
+        return it == ns_.end() ? 0.0 : it->second;
+    }
+    std::map<std::string, double> ns_;
+};
+
+// Instruction counts: each row's batch decoded kRounds times between
+// callgrind client requests, one dump per row (labelled with the row name
+// and the number of decodes).
+int countInstructions() {
+    constexpr int32_t kRounds = 4;
+    for (const Case& c : kCases) {
+        const Received r = corrupt(c);
+        for (const auto& impl : kImpls) {
+            Bytes w(kN);
+            std::vector<int> fecErasures(kTwoT + 1);
+            decodeOne(impl.impl, impl.solver, r, 0, c, w, fecErasures);  // warm up
+            int32_t failures = 0;
+            CALLGRIND_START_INSTRUMENTATION;
+            for (int32_t round = 0; round < kRounds; ++round)
+                for (size_t i = 0; i < kBatch; ++i)
+                    failures += !decodeOne(impl.impl, impl.solver, r, i, c, w, fecErasures);
+            CALLGRIND_STOP_INSTRUMENTATION;
+            const std::string label = rowName(c, impl.name) + " decodes=" + std::to_string(kRounds * kBatch);
+            CALLGRIND_DUMP_STATS_AT(label.c_str());
+            if (failures != 0) std::fprintf(stderr, "%s: %d failed decodes\n", label.c_str(), failures);
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--instructions") == 0) return countInstructions();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    for (const Case& c : kCases)
+        for (const auto& impl : kImpls)
+            benchmark::RegisterBenchmark(rowName(c, impl.name).c_str(), [&c, &impl](benchmark::State& s) {
+                decodeRow(s, impl.impl, impl.solver, c);
+            });
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,209 @@
+// The vector kernels, written once and compiled per instruction set: a
+// kernel file includes this inside its own namespace after defining
+// ZANDI_VECTOR_TARGET (the function attribute of its instruction set, or
+// nothing when the whole file is built for it) and including the
+// intrinsics. 16 bytes per step, GF(16) lookups with the byte shuffle
+// (lanes whose index has the top bit set give 0). Each kernel shows the
+// scalar loop of tower_scalar.cpp that it implements.
+//
+// Included only by tower_ssse3.cpp and tower_avx.cpp.
+
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET __m128i loadAligned(const uint8_t* p) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+}
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET __m128i loadAny(const uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void storeAligned(uint8_t* p, __m128i v) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(p), v);
+}
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void storeAny(uint8_t* p, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET __m128i nibbleMask() {
+    return loadAligned(kGf16.nibbleMask);
+}
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET __m128i lowNibbles(__m128i v) {
+    return _mm_and_si128(v, nibbleMask());
+}
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET __m128i highNibbles(__m128i v) {
+    return _mm_and_si128(_mm_srli_epi16(v, 4), nibbleMask());
+}
+
+// exp of a logarithm sum per lane, the accumulator's logarithm (zero
+// marker 0xD0) plus a point's (zero marker 0xC0): min(s, s - 15) wraps
+// sums above 14 by 15 and keeps the top bit of every sum with a zero
+// factor, which the shuffle turns into 0.
+// Scalar: a zero factor ? 0 : exp[s mod 15].
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET __m128i expOfLogSum(__m128i expTable, __m128i s) {
+    return _mm_shuffle_epi8(expTable, _mm_min_epu8(s, _mm_sub_epi8(s, _mm_set1_epi8(15))));
+}
+
+// The two shuffle tables of a constant w: w*v = lo[v & 15] ^ hi[v >> 4].
+struct ConstantTables {
+    __m128i lo;
+    __m128i hi;
+};
+
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET ConstantTables constantTables(uint8_t w) {
+    const uint8_t wl = w & 15u, wh = w >> 4;
+    const __m128i rowLo = loadAligned(kGf16.mul[wl]);
+    const __m128i rowHi = loadAligned(kGf16.mul[wh]);
+    const __m128i rowNine = loadAligned(kGf16.mul[kGf16.mul[kTowerY2Constant][wh]]);
+    const __m128i rowSum = loadAligned(kGf16.mul[wl ^ wh]);
+    // Row entries are below 16, so a 16-bit shift moves no bits across bytes.
+    return {_mm_or_si128(rowLo, _mm_slli_epi16(rowHi, 4)), _mm_or_si128(rowNine, _mm_slli_epi16(rowSum, 4))};
+}
+
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET __m128i mulByTables(const ConstantTables& t, __m128i v) {
+    return _mm_xor_si128(_mm_shuffle_epi8(t.lo, lowNibbles(v)), _mm_shuffle_epi8(t.hi, highNibbles(v)));
+}
+
+// Scalar: dst[i] = lo[src[i] & 15] ^ hi[src[i] >> 4], the nibble tables
+// of the matrix.
+ZANDI_VECTOR_TARGET void convert(uint8_t* dst, const uint8_t* src, int32_t len, const uint8_t* matrix) {
+    const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    __m128i lo = _mm_setzero_si128(), hi = _mm_setzero_si128();
+    for (int32_t bit = 0; bit < 4; ++bit) {
+        const __m128i b = _mm_set1_epi8(static_cast<char>(1 << bit));
+        const __m128i has = _mm_cmpeq_epi8(_mm_and_si128(index, b), b);
+        lo = _mm_xor_si128(lo, _mm_and_si128(has, loadAligned(matrix + 16 * bit)));
+        hi = _mm_xor_si128(hi, _mm_and_si128(has, loadAligned(matrix + 16 * (bit + 4))));
+    }
+    const int32_t blocks = kernelBlocks(len);
+    for (int32_t b = 0; b < blocks; ++b) {
+        const __m128i v = loadAligned(src + 16 * b);
+        storeAligned(dst + 16 * b, _mm_xor_si128(_mm_shuffle_epi8(lo, lowNibbles(v)),
+                                                 _mm_shuffle_epi8(hi, highNibbles(v))));
+    }
+}
+
+// Scalar: out = log[lo], log[hi], log[9*hi], log[lo ^ hi], per block.
+ZANDI_VECTOR_TARGET void expand(uint8_t* dst, const uint8_t* src, int32_t len) {
+    const __m128i log = loadAligned(kGf16.log);
+    const __m128i nine = loadAligned(kGf16.mul[kTowerY2Constant]);
+    const int32_t blocks = kernelBlocks(len);
+    for (int32_t b = 0; b < blocks; ++b) {
+        const __m128i v = loadAligned(src + 16 * b);  // read before any write
+        const __m128i lo = lowNibbles(v), hi = highNibbles(v);
+        uint8_t* out = dst + 64 * b;
+        storeAligned(out, _mm_shuffle_epi8(log, lo));
+        storeAligned(out + 16, _mm_shuffle_epi8(log, hi));
+        storeAligned(out + 32, _mm_shuffle_epi8(log, _mm_shuffle_epi8(nine, hi)));
+        storeAligned(out + 48, _mm_shuffle_epi8(log, _mm_xor_si128(lo, hi)));
+    }
+}
+
+// Horner steps on 16 lanes: acc <- acc * P ^ u, the accumulator held as
+// its nibbles. The product takes three GF(16) products (Karatsuba): with
+// p1 = lo(a) lo(P), q = hi(a) (9 hi(P)) and p3 = (lo(a) ^ hi(a)) (lo(P) ^
+// hi(P)), lo(aP) = p1 ^ q and hi(aP) = p1 ^ p3, from planes 0, 2 and 3.
+struct HornerLanes {
+    __m128i plane0, plane2, plane3;  // of the 16 points
+    __m128i lo, hi;                  // the accumulator's nibbles
+};
+
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void hornerStart(HornerLanes& h, const uint8_t* points, uint8_t top) {
+    h.plane0 = loadAligned(points);
+    h.plane2 = loadAligned(points + 32);
+    h.plane3 = loadAligned(points + 48);
+    const __m128i t = _mm_set1_epi8(static_cast<char>(top));
+    h.lo = lowNibbles(t);
+    h.hi = highNibbles(t);
+}
+
+// uLo, uHi: the next coefficient's nibbles, broadcast.
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void hornerStep(HornerLanes& h, __m128i log, __m128i exp, __m128i uLo,
+                                                        __m128i uHi) {
+    const __m128i laLo = _mm_shuffle_epi8(log, h.lo), laHi = _mm_shuffle_epi8(log, h.hi);
+    const __m128i laSum = _mm_shuffle_epi8(log, _mm_xor_si128(h.lo, h.hi));
+    const __m128i p1 = expOfLogSum(exp, _mm_add_epi8(laLo, h.plane0));
+    const __m128i q = expOfLogSum(exp, _mm_add_epi8(laHi, h.plane2));
+    const __m128i p3 = expOfLogSum(exp, _mm_add_epi8(laSum, h.plane3));
+    h.lo = _mm_xor_si128(_mm_xor_si128(p1, q), uLo);
+    h.hi = _mm_xor_si128(_mm_xor_si128(p1, p3), uHi);
+}
+
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void hornerStore(const HornerLanes& h, uint8_t* out) {
+    storeAny(out, _mm_or_si128(_mm_slli_epi16(h.hi, 4), h.lo));
+}
+
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET __m128i broadcast(uint8_t v) {
+    return _mm_shuffle_epi8(_mm_cvtsi32_si128(v), _mm_setzero_si128());
+}
+
+// Scalar: acc = coeffs[count - 1]; for i down to 0: acc = acc * P ^ coeffs[i].
+ZANDI_VECTOR_TARGET void eval16(uint8_t* out, const uint8_t* coeffs, int32_t count, const uint8_t* points) {
+    const __m128i log = loadAligned(kGf16.accumulatorLog), exp = loadAligned(kGf16.exp);
+    HornerLanes h;
+    hornerStart(h, points, coeffs[count - 1]);
+    int32_t i = count - 2;
+    for (; i >= 1; i -= 2) {  // two steps per pass
+        const __m128i u1 = broadcast(coeffs[i]), u0 = broadcast(coeffs[i - 1]);
+        hornerStep(h, log, exp, lowNibbles(u1), highNibbles(u1));
+        hornerStep(h, log, exp, lowNibbles(u0), highNibbles(u0));
+    }
+    if (i == 0) {
+        const __m128i u = broadcast(coeffs[0]);
+        hornerStep(h, log, exp, lowNibbles(u), highNibbles(u));
+    }
+    hornerStore(h, out);
+}
+
+// Scalar: eval16(out, ..., points) and eval16(out + 16, ..., points + 64);
+// both chains share each coefficient's broadcast.
+ZANDI_VECTOR_TARGET void eval32(uint8_t* out, const uint8_t* coeffs, int32_t count, const uint8_t* points) {
+    const __m128i log = loadAligned(kGf16.accumulatorLog), exp = loadAligned(kGf16.exp);
+    HornerLanes a, b;
+    hornerStart(a, points, coeffs[count - 1]);
+    hornerStart(b, points + 64, coeffs[count - 1]);
+    for (int32_t i = count - 2; i >= 0; --i) {
+        const __m128i u = broadcast(coeffs[i]);
+        const __m128i uLo = lowNibbles(u), uHi = highNibbles(u);
+        hornerStep(a, log, exp, uLo, uHi);
+        hornerStep(b, log, exp, uLo, uHi);
+    }
+    hornerStore(a, out);
+    hornerStore(b, out + 16);
+}
+
+// Scalar: dst[i] = w * src[i].
+ZANDI_VECTOR_TARGET void mulC(uint8_t* dst, const uint8_t* src, int32_t len, uint8_t w) {
+    const ConstantTables t = constantTables(w);
+    const int32_t blocks = kernelBlocks(len);
+    for (int32_t b = 0; b < blocks; ++b) storeAny(dst + 16 * b, mulByTables(t, loadAny(src + 16 * b)));
+}
+
+// Scalar: dst[i] ^= w * src[i].
+ZANDI_VECTOR_TARGET void mulAddC(uint8_t* dst, const uint8_t* src, int32_t len, uint8_t w) {
+    const ConstantTables t = constantTables(w);
+    const int32_t blocks = kernelBlocks(len);
+    for (int32_t b = 0; b < blocks; ++b) {
+        uint8_t* d = dst + 16 * b;
+        storeAny(d, _mm_xor_si128(loadAny(d), mulByTables(t, loadAny(src + 16 * b))));
+    }
+}
+
+// Scalar: dst = 0; for each nonzero b[j]: dst + j ^= b[j] * a.
+ZANDI_VECTOR_TARGET void polyMul(uint8_t* dst, const uint8_t* a, int32_t aLen, const uint8_t* b,
+                                 int32_t bLen) {
+    const int32_t zeroBlocks = kernelBlocks(aLen + bLen - 1);
+    for (int32_t i = 0; i < zeroBlocks; ++i) storeAny(dst + 16 * i, _mm_setzero_si128());
+    for (int32_t j = 0; j < bLen; ++j)
+        if (b[j] != 0) mulAddC(dst + j, a, aLen, b[j]);
+}
+
+// Scalar: p[i] ^= w * p[i - 1] (entry values), blocks upward.
+ZANDI_VECTOR_TARGET void mulLinear(uint8_t* p, int32_t d, uint8_t w) {
+    const ConstantTables t = constantTables(w);
+    const int32_t blocks = kernelBlocks(d + 1);
+    __m128i previous = _mm_setzero_si128();
+    for (int32_t b = 0; b < blocks; ++b) {
+        const __m128i current = loadAligned(p + 16 * b);
+        // Lane i: p[16b + i - 1], the last lane of the previous block first.
+        const __m128i shifted = _mm_alignr_epi8(current, previous, 15);
+        storeAligned(p + 16 * b, _mm_xor_si128(current, mulByTables(t, shifted)));
+        previous = current;
+    }
+}

@@ -1,6 +1,6 @@
 // Berlekamp–Massey in the tower field: discrepancies by scalar logarithm
-// arithmetic, the candidate and the correction array by constant-multiply
-// kernels, the evaluator by one multiply-add per locator coefficient.
+// arithmetic, the candidate by a constant-multiply kernel, the evaluator by
+// one multiply-add per locator coefficient.
 #include <cstring>
 
 #include "frame/records.hpp"

@@ -173,6 +173,9 @@ Status decodeTower(Solver solver, const int32_t* erasures, int32_t erasureCount,
         towerEuclid(k, s, twoT, rho, evaluator, locator);
         const int32_t errors = towerChien(k, locator, expandedTowerExp(context), powers);
         if (errors != locator.degree) return StatusDecodeFailure;
+        // sigma's degree is at most 2t - (rho + 2t) / 2, so errors and
+        // erasures together never exceed 2t; the test only guards the list.
+        if (errors + rho > twoT) return StatusDecodeFailure;
         for (int32_t i = 0; i < rho; ++i) powers[errors + i] = static_cast<uint8_t>(n - 1 - erasures[i]);
         towerMulErasureFactors(k, t, locator, erasures, rho, n, twoT);
         count = errors + rho;

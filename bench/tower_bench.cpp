@@ -5,6 +5,7 @@
 // over the general path).
 //
 //   zandi_tower_bench                      timings (Google Benchmark flags apply)
+//                                          accelerated = the exports (fastest set)
 //   zandi_tower_bench --instructions       one batch per row between callgrind
 //                                          client requests; run it through
 //                                          bench/tower_instructions.sh
@@ -43,9 +44,9 @@ constexpr int32_t kN = 255, kK = 223, kTwoT = kN - kK;
 constexpr int32_t kBatch = 64;  // distinct words per row, cycled through
 
 // The code, with one decoder context on the fastest kernel set and one
-// forced to the scalar kernels.
+// each forced to the SSSE3 and the scalar kernels.
 struct Setup {
-    Bytes field, encoder, fastDecoder, scalarDecoder, encodeWork, bmWork, eeWork;
+    Bytes field, encoder, fastDecoder, ssse3Decoder, scalarDecoder, encodeWork, bmWork, eeWork;
     std::vector<Bytes> codewords;
 #ifdef ZANDI_HAVE_LIBFEC
     void* fec = nullptr;
@@ -62,9 +63,15 @@ struct Setup {
         check(zansRSEncodeInit_8u(kN, kK, gf(), 1, enc()), "encoder");
         zansRSDecodeGetSize_8u(kN, kK, &size);
         fastDecoder.resize(static_cast<size_t>(size));
+        ssse3Decoder.resize(static_cast<size_t>(size));
         scalarDecoder.resize(static_cast<size_t>(size));
         check(zansRSDecodeInit_8u(kN, kK, gf(), 1, context(fastDecoder)), "decoder");
+        check(zansRSDecodeInit_8u(kN, kK, gf(), 1, context(ssse3Decoder)), "decoder");
         check(zansRSDecodeInit_8u(kN, kK, gf(), 1, context(scalarDecoder)), "decoder");
+        // The kernel set is the one field a decode call takes from the
+        // processor query; set it in place to measure the other sets.
+        reinterpret_cast<zandi::DecodeRecord*>(ssse3Decoder.data())->kernelSet =
+            static_cast<uint32_t>(zandi::KernelSet::Ssse3);
         reinterpret_cast<zandi::DecodeRecord*>(scalarDecoder.data())->kernelSet =
             static_cast<uint32_t>(zandi::KernelSet::Scalar);
         zansRSEncodeGetBufferSize_8u(enc(), &size);
@@ -139,13 +146,15 @@ Received corrupt(const Case& c) {
 }
 
 // Implementations, named as in the rows.
-enum class Impl { Accelerated, ScalarKernels, General, Libfec };
+enum class Impl { Accelerated, Ssse3Kernels, ScalarKernels, General, Libfec };
 const struct {
     Impl impl;
     zandi::Solver solver;
     const char* name;
 } kImpls[] = {{Impl::Accelerated, zandi::Solver::BerlekampMassey, "accelerated_bm"},
               {Impl::Accelerated, zandi::Solver::Euclid, "accelerated_ee"},
+              {Impl::Ssse3Kernels, zandi::Solver::BerlekampMassey, "ssse3_kernels_bm"},
+              {Impl::Ssse3Kernels, zandi::Solver::Euclid, "ssse3_kernels_ee"},
               {Impl::ScalarKernels, zandi::Solver::BerlekampMassey, "scalar_kernels_bm"},
               {Impl::ScalarKernels, zandi::Solver::Euclid, "scalar_kernels_ee"},
               {Impl::General, zandi::Solver::BerlekampMassey, "general_bm"},
@@ -170,10 +179,13 @@ bool decodeOne(Impl impl, zandi::Solver solver, const Received& r, size_t i, con
                         ? zansRSDecodeEE_8u(list, c.erasures, w.data(), Setup::context(s.fastDecoder), work)
                         : zansRSDecodeBM_8u(list, c.erasures, w.data(), Setup::context(s.fastDecoder),
                                             work)) == StatusOk;
-        case Impl::ScalarKernels:
+        case Impl::Ssse3Kernels:
+        case Impl::ScalarKernels: {
+            const Bytes& d = impl == Impl::Ssse3Kernels ? s.ssse3Decoder : s.scalarDecoder;
             return zandi::decodeTower(solver, list, c.erasures, w.data(),
-                                      reinterpret_cast<const zandi::DecodeRecord*>(s.scalarDecoder.data()),
+                                      reinterpret_cast<const zandi::DecodeRecord*>(d.data()),
                                       work) == StatusOk;
+        }
         case Impl::General:
             return zandi::decodeGeneral(solver, list, c.erasures, w.data(),
                                         reinterpret_cast<const zandi::DecodeRecord*>(s.fastDecoder.data()),
@@ -224,16 +236,17 @@ public:
         }
     }
     void printRatios() const {
-        std::printf("\n%-12s %-3s %12s %12s %12s %12s %10s %10s\n", "case", "dec", "accel ns", "scalar ns",
-                    "general ns", "libfec ns", "vs libfec", "vs general");
+        std::printf("\n%-12s %-3s %10s %10s %10s %10s %10s %10s %10s\n", "case", "dec", "accel ns",
+                    "ssse3 ns", "scalar ns", "general ns", "libfec ns", "vs libfec", "vs general");
         for (const Case& c : kCases) {
             for (const char* dec : {"bm", "ee"}) {
                 const double accel = get(rowName(c, (std::string("accelerated_") + dec).c_str()));
+                const double ssse3 = get(rowName(c, (std::string("ssse3_kernels_") + dec).c_str()));
                 const double scalar = get(rowName(c, (std::string("scalar_kernels_") + dec).c_str()));
                 const double general = get(rowName(c, (std::string("general_") + dec).c_str()));
                 const double fec = get(rowName(c, "libfec"));
-                std::printf("%-12s %-3s %12.0f %12.0f %12.0f %12.0f %9.2fx %9.2fx\n", c.name, dec, accel,
-                            scalar, general, fec, fec / accel, general / accel);
+                std::printf("%-12s %-3s %10.0f %10.0f %10.0f %10.0f %10.0f %9.2fx %9.2fx\n", c.name, dec,
+                            accel, ssse3, scalar, general, fec, fec / accel, general / accel);
             }
         }
     }

@@ -7,13 +7,13 @@
 
 // Second name for an implementation: a symbol at the same address. 32-bit
 // Windows names stdcall symbols name@bytes, so the alias names the target
-// that way there (argBytes: 4 per parameter).
+// that way there (argBytes: 4 per parameter); nothrow repeats what the
+// compiler infers for the target there, so the two declarations agree.
 #if defined(_WIN32) && !defined(_WIN64)
 #define ZANDI_EXPORT_ALIAS(decl, target, argBytes) \
     ZANDI_EXPORT decl __attribute__((nothrow, alias(#target "@" #argBytes)));
 #else
-#define ZANDI_EXPORT_ALIAS(decl, target, argBytes) \
-    ZANDI_EXPORT decl __attribute__((nothrow, alias(#target)));
+#define ZANDI_EXPORT_ALIAS(decl, target, argBytes) ZANDI_EXPORT decl __attribute__((alias(#target)));
 #endif
 
 namespace zandi {

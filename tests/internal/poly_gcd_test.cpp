@@ -72,14 +72,14 @@ TEST(PolyGcd, BruteForceOverSmallFields) {
         uint32_t poly;
         int32_t commonMax, cofactorMax;
     } fields[] = {{0x3, 3, 4}, {0x7, 2, 2}, {0xB, 2, 1}};
-    for (const auto& spec : fields) {
-        TestField field(degreeOfMask(spec.poly), spec.poly);
+    for (const auto& sample : fields) {
+        TestField field(degreeOfMask(sample.poly), sample.poly);
         const RefField ref(field);
         const uint32_t q = ref.q();
         for (int32_t trial = 0; trial < 25; ++trial) {
-            const Coeffs common = randomPoly(rng, q, 1 + static_cast<int32_t>(rng() % spec.commonMax));
-            const Coeffs ca = refMul(ref, common, randomPoly(rng, q, static_cast<int32_t>(rng() % (spec.cofactorMax + 1))));
-            const Coeffs cb = refMul(ref, common, randomPoly(rng, q, static_cast<int32_t>(rng() % (spec.cofactorMax + 1))));
+            const Coeffs common = randomPoly(rng, q, 1 + static_cast<int32_t>(rng() % sample.commonMax));
+            const Coeffs ca = refMul(ref, common, randomPoly(rng, q, static_cast<int32_t>(rng() % (sample.cofactorMax + 1))));
+            const Coeffs cb = refMul(ref, common, randomPoly(rng, q, static_cast<int32_t>(rng() % (sample.cofactorMax + 1))));
             TestPoly a(field, deg(ca), ca), b(field, deg(cb), cb), g(field, 10);
             ASSERT_EQ(zansPolyGFGCD_8u(a, b, g), StatusOk);
             const Coeffs gcd = g.coeffs();
@@ -94,7 +94,7 @@ TEST(PolyGcd, BruteForceOverSmallFields) {
                 for (uint32_t index = 0; index < count; ++index) {
                     const Coeffs divisor = monic(q, d, index);
                     if (refDivides(ref, divisor, ca) && refDivides(ref, divisor, cb))
-                        ASSERT_TRUE(refDivides(ref, divisor, gcd)) << "field " << spec.poly;
+                        ASSERT_TRUE(refDivides(ref, divisor, gcd)) << "field " << sample.poly;
                 }
             }
         }

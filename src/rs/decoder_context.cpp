@@ -5,6 +5,7 @@
 
 #include "field/gf.hpp"
 #include "frame/export.hpp"
+#include "rs/code_arguments.hpp"
 #include "tower/tower_context.hpp"
 #include "zancore.h"
 
@@ -58,22 +59,19 @@ inline const DecodeRecord* decodeRecord(const RSDecodeContext_8u* c) {
 ZANDI_EXPORT Status ZANDI_CALL zansRSDecodeGetSize_8u(int32_t codewordLength, int32_t messageLength,
                                                       int32_t* sizeOut) {
     if (sizeOut == nullptr) return StatusNullPointer;
-    const int32_t n = codewordLength, k = messageLength;
-    if (n < 2 || n > 255 || k < 1 || k >= n) return StatusOutOfRange;
-    *sizeOut = decodeContextSize(n, k);
+    if (!codeLengthsInRange(codewordLength, messageLength)) return StatusOutOfRange;
+    *sizeOut = decodeContextSize(codewordLength, messageLength);
     return StatusOk;
 }
 
 ZANDI_EXPORT Status ZANDI_CALL zansRSDecodeInit_8u(int32_t codewordLength, int32_t messageLength,
                                                    const GFContext_8u* field, uint32_t firstRoot,
                                                    RSDecodeContext_8u* context) {
-    if (field == nullptr || context == nullptr) return StatusNullPointer;
-    if (readIdentifier(field) != static_cast<uint32_t>(CtxIdGF)) return StatusContextMismatch;
-    const GFRecord* fieldRecord = reinterpret_cast<const GFRecord*>(field);
+    const GFRecord* fieldRecord = nullptr;
+    uint8_t root = 0;
+    if (Status s = checkCodeInit(codewordLength, messageLength, field, firstRoot, context, fieldRecord, root))
+        return s;
     const int32_t n = codewordLength, k = messageLength;
-    if (n != fieldRecord->order - 1 || k <= 0 || k >= n) return StatusOutOfRange;
-    const uint8_t root = low8(firstRoot);
-    if (root == 0 || root >= fieldRecord->order) return StatusBadArgument;
 
     auto* record = reinterpret_cast<DecodeRecord*>(context);
     fillDecodeRecord(record, n, k, fieldRecord, root);

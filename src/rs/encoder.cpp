@@ -5,6 +5,7 @@
 
 #include "frame/export.hpp"
 #include "frame/records.hpp"
+#include "rs/code_arguments.hpp"
 
 using namespace zandi;
 
@@ -57,9 +58,6 @@ inline bool isEncoder(const RSEncodeContext_8u* c) {
     return readIdentifier(c) == static_cast<uint32_t>(CtxIdRSEncode);
 }
 
-// Lengths a Reed–Solomon code of this library can have, before a field is known.
-inline bool codeLengthsInRange(int32_t n, int32_t k) { return n >= 2 && n <= 255 && k >= 1 && k < n; }
-
 }  // namespace
 
 ZANDI_EXPORT Status ZANDI_CALL zansRSEncodeGetSize_8u(int32_t codewordLength, int32_t messageLength,
@@ -73,13 +71,11 @@ ZANDI_EXPORT Status ZANDI_CALL zansRSEncodeGetSize_8u(int32_t codewordLength, in
 ZANDI_EXPORT Status ZANDI_CALL zansRSEncodeInit_8u(int32_t codewordLength, int32_t messageLength,
                                                    const GFContext_8u* field, uint32_t firstRoot,
                                                    RSEncodeContext_8u* context) {
-    if (field == nullptr || context == nullptr) return StatusNullPointer;
-    if (readIdentifier(field) != static_cast<uint32_t>(CtxIdGF)) return StatusContextMismatch;
-    const GFRecord* fieldRecord = reinterpret_cast<const GFRecord*>(field);
+    const GFRecord* fieldRecord = nullptr;
+    uint8_t root = 0;
+    if (Status s = checkCodeInit(codewordLength, messageLength, field, firstRoot, context, fieldRecord, root))
+        return s;
     const int32_t n = codewordLength, k = messageLength;
-    if (n != fieldRecord->order - 1 || k <= 0 || k >= n) return StatusOutOfRange;
-    const uint8_t root = low8(firstRoot);
-    if (root == 0 || root >= fieldRecord->order) return StatusBadArgument;
 
     auto* e = reinterpret_cast<EncodeRecord*>(context);
     e->identifier = CtxIdRSEncode;

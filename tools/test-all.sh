@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Builds and runs every test: Linux x86_64, Linux i386, 32-bit Windows under
-# wine, the native build with AddressSanitizer and UndefinedBehaviorSanitizer,
-# the concurrency tests under ThreadSanitizer, and the decoder fuzz target for
+# wine, a build with the portable kernels only (as on a processor family
+# without the vector ones), the native build with AddressSanitizer and
+# UndefinedBehaviorSanitizer, the concurrency tests under ThreadSanitizer,
+# and the fuzz targets for
 # a bounded time. Installs missing toolchain packages first (as root).
-#   tools/test-all.sh [stage ...]    stages: linux64 linux32 mingw32 sanitize tsan fuzz
+#   tools/test-all.sh [stage ...]    stages: linux64 linux32 mingw32 portable sanitize tsan fuzz
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=$(nproc)
 stages=("$@")
-[ "${#stages[@]}" -eq 0 ] && stages=(linux64 linux32 mingw32 sanitize tsan fuzz)
+[ "${#stages[@]}" -eq 0 ] && stages=(linux64 linux32 mingw32 portable sanitize tsan fuzz)
 
 "$root/tools/install-deps.sh"
 
@@ -63,7 +65,7 @@ fuzz_run() {
 
 for stage in "${stages[@]}"; do
     case "$stage" in
-    linux64 | linux32 | sanitize) run_stage "$stage" build_and_test "$stage" ;;
+    linux64 | linux32 | portable | sanitize) run_stage "$stage" build_and_test "$stage" ;;
     tsan) run_stage tsan build_and_test tsan -R 'Concurren|Thread' ;;
     mingw32) run_stage mingw32 windows_tests ;;
     fuzz) run_stage fuzz fuzz_run ;;

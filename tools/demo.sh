@@ -22,7 +22,7 @@ damage() {
 
 step "building zanrs and the example in $build"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZANDI_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target zanrs zandi_cpp_example >/dev/null
+cmake --build "$build" -j "$(nproc)" --target zanrs zandi_cpp_example zandi_c_example >/dev/null
 zanrs="$build/bin/zanrs"
 rm -rf "$work"
 mkdir -p "$work"
@@ -65,6 +65,9 @@ status=0
 "$zanrs" decode protected.zrs repaired.txt || status=$?
 echo "exit status $status (2: usage or I/O error)"
 [ "$status" -eq 2 ] || fail "expected exit status 2"
+
+step "the C interface (examples/c_example.c)"
+"$build/bin/zandi_c_example"
 
 step "the C++ interface (examples/cpp_example.cpp)"
 "$build/bin/zandi_cpp_example"

@@ -3,8 +3,8 @@
 # wine, a build with the portable kernels only (as on a processor family
 # without the vector ones), the native build with AddressSanitizer and
 # UndefinedBehaviorSanitizer, the concurrency tests under ThreadSanitizer,
-# and the fuzz targets for
-# a bounded time. Installs missing toolchain packages first (as root).
+# and the fuzz targets for a bounded time. Installs missing toolchain
+# packages first (as root).
 #   tools/test-all.sh [stage ...]    stages: linux64 linux32 mingw32 portable sanitize tsan fuzz
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -2,7 +2,8 @@
 # A short demonstration of zanrs: builds the project in build/demo, protects
 # a file, damages the protected copy, repairs it and compares, then shows
 # what happens beyond the code's reach and with a damaged header. Ends with
-# the C++ interface example. Exits non-zero if anything turns out otherwise.
+# the C and C++ interface examples. Exits non-zero if anything turns out
+# otherwise.
 #   tools/demo.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

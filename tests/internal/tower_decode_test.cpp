@@ -21,32 +21,19 @@
 #include "tower/kernels.hpp"
 #include "tower/known_fields.hpp"
 #include "tower/tower_context.hpp"
+#include "tower_testing.hpp"
 #include "zancore.h"
 
 using namespace zandi;
 using rs_testing::Code;
+using tower_testing::runnableSets;
+using tower_testing::setName;
 using Bytes = std::vector<uint8_t>;
-
-namespace zandi {
-inline void PrintTo(KernelSet set, std::ostream* os) {
-    *os << kernelSetName(set);
-}
-}  // namespace zandi
 
 namespace {
 
 constexpr uint8_t kGuard = 0x5A;
 const Solver kSolvers[] = {Solver::BerlekampMassey, Solver::Euclid};
-
-std::vector<KernelSet> runnableSets() {
-    std::vector<KernelSet> sets{KernelSet::Scalar};
-#if defined(ZANDI_HAVE_SSSE3)
-    const uint32_t features = zanTestRealCpuFeatures();
-    if (features & ZanCpuSSSE3) sets.push_back(KernelSet::Ssse3);
-    if ((features & ZanCpuSSSE3) && (features & ZanCpuAVX)) sets.push_back(KernelSet::Avx);
-#endif
-    return sets;
-}
 
 // A decoder context initialised at `offset` bytes past a 16-byte boundary
 // while the processor features are limited to those `set` needs (Init
@@ -458,7 +445,4 @@ TEST_P(TowerDecodeTest, ExportsDispatchToTheTowerPath) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sets, TowerDecodeTest, testing::ValuesIn(runnableSets()),
-                         [](const testing::TestParamInfo<KernelSet>& info) {
-                             return testing::PrintToString(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Sets, TowerDecodeTest, testing::ValuesIn(runnableSets()), setName);

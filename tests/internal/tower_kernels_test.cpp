@@ -9,56 +9,32 @@
 #include <cstring>
 #include <iterator>
 #include <random>
-#include <string>
 #include <vector>
 
 #include "fields.hpp"
 #include "test_core.h"
 #include "tower/kernels.hpp"
 #include "tower/known_fields.hpp"
+#include "tower_testing.hpp"
 #include "zancore.h"
 
 using zandi::KernelSet;
 using zandi::TowerKernels;
-
-namespace zandi {
-inline void PrintTo(KernelSet set, std::ostream* os) {
-    *os << kernelSetName(set);
-}
-}  // namespace zandi
+using tower_testing::gf16;
+using tower_testing::runnableSets;
+using tower_testing::setName;
+using tower_testing::towerProduct;
 
 namespace {
 
 constexpr uint8_t kGuard = 0xA5;
 
-uint8_t gf16(uint32_t a, uint32_t b) {
-    return static_cast<uint8_t>(testing_support::slowMul(a & 15u, b & 15u, 0x13, 4));
-}
-uint8_t towerProduct(uint8_t a, uint8_t b) {
-    const uint32_t al = a & 15u, ah = a >> 4, bl = b & 15u, bh = b >> 4;
-    const uint32_t lo = gf16(al, bl) ^ gf16(9, gf16(ah, bh));
-    const uint32_t hi = gf16(al, bh) ^ gf16(ah, bl) ^ gf16(ah, bh);
-    return static_cast<uint8_t>((hi << 4) | lo);
-}
 // GF(16) logarithms as the kernels' tables hold them (0xC0 for 0).
 uint8_t gf16Log(uint8_t v) {
     if (v == 0) return 0xC0;
     uint8_t p = 1;
     for (uint8_t i = 0;; ++i, p = gf16(p, 2))
         if (p == v) return i;
-}
-
-std::vector<KernelSet> runnableSets() {
-    std::vector<KernelSet> sets{KernelSet::Scalar};
-#if defined(ZANDI_HAVE_SSSE3)
-    const uint32_t features = zanTestRealCpuFeatures();
-    if (features & ZanCpuSSSE3) sets.push_back(KernelSet::Ssse3);
-    if ((features & ZanCpuSSSE3) && (features & ZanCpuAVX)) sets.push_back(KernelSet::Avx);
-#endif
-    return sets;
-}
-std::string setName(const testing::TestParamInfo<KernelSet>& info) {
-    return testing::PrintToString(info.param);
 }
 
 // A 16-byte-aligned region (plus an optional misalignment) with guard bytes

@@ -12,23 +12,14 @@
 #include "fields.hpp"
 #include "tower/known_fields.hpp"
 #include "tower/tower_arith.hpp"
+#include "tower_testing.hpp"
 
 using namespace testing_support;
+using tower_testing::gf16;
+using tower_testing::towerProduct;
 using zandi::KnownField;
 
 namespace {
-
-uint8_t gf16(uint32_t a, uint32_t b) {
-    return static_cast<uint8_t>(slowMul(a & 15u, b & 15u, 0x13, 4));
-}
-
-// Tower product straight from y^2 = y + 9, bit-by-bit GF(16) products.
-uint8_t towerProduct(uint8_t a, uint8_t b) {
-    const uint32_t al = a & 15u, ah = a >> 4, bl = b & 15u, bh = b >> 4;
-    const uint32_t lo = gf16(al, bl) ^ gf16(9, gf16(ah, bh));
-    const uint32_t hi = gf16(al, bh) ^ gf16(ah, bl) ^ gf16(ah, bh);
-    return static_cast<uint8_t>((hi << 4) | lo);
-}
 
 // Image of a byte under a matrix: exclusive or of the rows of its set bits.
 uint8_t applyMatrix(const uint8_t* matrix, uint8_t v) {

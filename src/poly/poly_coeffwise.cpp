@@ -15,13 +15,6 @@ using namespace zandi;
 
 namespace {
 
-// dst = src reduced, normalised; src's degree and field are taken over.
-void copyNormalised(const Field& f, const PolyView& src, PolyView& dst) {
-    const int32_t d = trueDegree(f, src);
-    for (int32_t i = d; i >= 0; --i) dst.c[i] = src.c[i] & f.mask;
-    dst.degree = d;
-}
-
 // dst = large + small, where large has the larger recorded degree.
 void addInto(const Field& f, const PolyView& large, const PolyView& small, PolyView& dst) {
     int32_t i = 0;
@@ -78,7 +71,7 @@ ZANDI_EXPORT Status ZANDI_CALL zansPolyGFCopy_8u(const PolyGFContext_8u* src,
     const Field f(sv.field);
     if (trueDegree(f, sv) >= d->capacity) return StatusCapacityExceeded;
     PolyView dv = viewOf(d);
-    copyNormalised(f, sv, dv);
+    copyReduced(f, sv, trueDegree(f, sv), dv);
     storeDegree(d, dv);
     setPolyField(d, sv.field);
     return StatusOk;

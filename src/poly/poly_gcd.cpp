@@ -14,16 +14,6 @@ namespace {
 
 constexpr int32_t kWorkSlots = 256;
 
-bool isZero(const Field& f, const uint8_t* c, int32_t trueDeg) {
-    return trueDeg == 0 && (c[0] & f.mask) == 0;
-}
-
-// w = p's slots 0..trueDeg, reduced.
-void loadTrimmed(const Field& f, const PolyView& p, int32_t trueDeg, PolyView& w) {
-    for (int32_t i = 0; i <= trueDeg; ++i) w.c[i] = p.c[i] & f.mask;
-    w.degree = trueDeg;
-}
-
 // g = gcd(a, b), every division in the field f of a. trueA and trueB are
 // the operands' true degrees in f. Both operands are read in full before g
 // is written, so g may be either of them. Requires true degrees below
@@ -39,14 +29,13 @@ void gcdInto(const Field& f, const PolyView& a, int32_t trueA, const PolyView& b
     uint8_t vSlots[kWorkSlots];
     PolyView u{f.record, 0, kWorkSlots, uSlots};
     PolyView v{f.record, 0, kWorkSlots, vSlots};
-    loadTrimmed(f, a, trueA, u);
-    loadTrimmed(f, b, trueB, v);
+    copyReduced(f, a, trueA, u);
+    copyReduced(f, b, trueB, v);
     PolyView gv = viewOf(g);
     gv.field = f.record;
 
-    const PolyView* x = isZero(f, v.c, v.degree) ? &u : euclidRotate(&u, &v, &gv);
-    if (x != &gv)
-        for (int32_t i = x->degree; i >= 0; --i) gv.c[i] = x->c[i];
+    const PolyView* x = isZero(f, v) ? &u : euclidRotate(&u, &v, &gv);
+    if (x != &gv) copyReduced(f, *x, x->degree, gv);
     g->degree = x->degree;
     if (x == &u) setPolyField(g, a.field);
     if (x == &v) setPolyField(g, b.field);

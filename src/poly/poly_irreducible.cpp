@@ -6,22 +6,6 @@
 namespace zandi {
 namespace {
 
-void setX(PolyView& p) {
-    p.c[0] = 0;
-    p.c[1] = 1;
-    p.degree = 1;
-}
-
-bool isZero(const PolyView& p) { return p.degree == 0 && (p.c[0] & 1u) == 0; }
-bool isOne(const PolyView& p) { return p.degree == 0 && (p.c[0] & 1u) == 1; }
-
-// m: f with its zero leading coefficients dropped, as a binary polynomial.
-void copyTrimmed(const Field& binary, const PolyView& f, PolyView& m) {
-    const int32_t d = trueDegree(binary, f);
-    for (int32_t i = 0; i <= d; ++i) m.c[i] = f.c[i] & 1u;
-    m.degree = d;
-}
-
 // s = p + x, normalised.
 void addX(const Field& binary, const PolyView& p, PolyView& s) {
     for (int32_t i = 0; i <= p.degree; ++i) s.c[i] = p.c[i];
@@ -40,17 +24,20 @@ void addX(const Field& binary, const PolyView& p, PolyView& s) {
 bool coprimeStages(const PolyView& f, int32_t squarings, PolyView m, PolyView w, PolyView s,
                    PolyView p) {
     const Field binary(binaryField());
-    setX(p);
+    const int32_t modulusDegree = trueDegree(binary, f);
+    setToX(p);
     for (int32_t stage = 1; stage <= f.degree / 2; ++stage) {
-        copyTrimmed(binary, f, m);  // the rotation below overwrites m
+        // m: f with its zero leading coefficients dropped, as a binary
+        // polynomial, copied each stage since the rotation overwrites it.
+        copyReduced(binary, f, modulusDegree, m);
         for (int32_t k = 0; k < squarings; ++k) {
             polyMul(binary, p, p, s);
             polyDivMod(binary, s, m, nullptr, p);
         }
         // p = x^(q^stage) mod f; s = x^(q^stage) - x mod f.
         addX(binary, p, s);
-        const PolyView* gcd = isZero(m) ? &s : euclidRotate(&s, &m, &w);
-        if (!isOne(*gcd)) return false;
+        const PolyView* gcd = isZero(binary, m) ? &s : euclidRotate(&s, &m, &w);
+        if (!isOne(binary, *gcd)) return false;
     }
     return true;
 }

@@ -17,6 +17,11 @@ int32_t trueDegree(const Field& f, const uint8_t* c, int32_t degree) {
     return degree;
 }
 
+void copyReduced(const Field& f, const PolyView& src, int32_t degree, PolyView& dst) {
+    for (int32_t i = degree; i >= 0; --i) dst.c[i] = src.c[i] & f.mask;
+    dst.degree = degree;
+}
+
 uint8_t hornerEval(const Field& f, const uint8_t* c, int32_t degree, uint8_t x) {
     uint8_t y = c[degree] & f.mask;
     for (int32_t i = degree - 1; i >= 0; --i) y = static_cast<uint8_t>((c[i] & f.mask) ^ f.mul(y, x));
@@ -90,8 +95,7 @@ PolyView* euclidRotate(PolyView* x, PolyView* y, PolyView* d) {
         x = y;
         y = d;
         d = oldX;
-        const Field fy(y->field);
-        if (y->degree == 0 && (y->c[0] & fy.mask) == 0) return x;
+        if (isZero(Field(y->field), *y)) return x;
     }
 }
 

@@ -51,6 +51,23 @@ inline void setZero(PolyView& p) {
     p.degree = 0;
     p.c[0] = 0;
 }
+// Sets p to x (degree 1); p needs two slots.
+inline void setToX(PolyView& p) {
+    p.c[0] = 0;
+    p.c[1] = 1;
+    p.degree = 1;
+}
+
+// Zero and one tests of a polynomial whose degree is its true degree.
+inline bool isZero(const Field& f, const uint8_t* c, int32_t trueDeg) {
+    return trueDeg == 0 && (c[0] & f.mask) == 0;
+}
+inline bool isZero(const Field& f, const PolyView& p) { return isZero(f, p.c, p.degree); }
+inline bool isOne(const Field& f, const PolyView& p) { return p.degree == 0 && (p.c[0] & f.mask) == 1; }
+
+// dst = src's coefficients 0..degree, reduced, with that degree. Copies from
+// the top down, so dst may be src.
+void copyReduced(const Field& f, const PolyView& src, int32_t degree, PolyView& dst);
 
 // Horner evaluation of c[0..degree] at x (recorded degree, not normalised).
 uint8_t hornerEval(const Field& f, const uint8_t* c, int32_t degree, uint8_t x);

@@ -8,8 +8,6 @@
 namespace zandi {
 namespace {
 
-bool isOne(const PolyView& p) { return p.degree == 0 && (p.c[0] & 1u) == 1; }
-
 // r = x^e mod f over GF(2), by squaring and multiplying by u = x from the
 // leading bit of e down. Capacities: r of n + 1 slots, c of 2n + 1.
 void powerOfX(const Field& binary, const PolyView& f, uint32_t e, PolyView& r, const PolyView& u,
@@ -19,9 +17,7 @@ void powerOfX(const Field& binary, const PolyView& f, uint32_t e, PolyView& r, c
         r.degree = 0;
         return;
     }
-    r.c[0] = 0;  // x itself, unreduced
-    r.c[1] = 1;
-    r.degree = 1;
+    setToX(r);  // x itself, unreduced
     const int32_t top = 31 - std::countl_zero(e);
     for (int32_t bit = top - 1; bit >= 0; --bit) {
         polyMul(binary, r, r, c);
@@ -40,12 +36,10 @@ bool xHasFullOrder(const PolyView& f, PolyView r, PolyView u, PolyView c) {
     // Only a 1 at degree n makes f a polynomial of degree n.
     if ((f.c[n] & 1u) == 0) return false;
     const Field binary(binaryField());
-    u.c[0] = 0;
-    u.c[1] = 1;
-    u.degree = 1;
+    setToX(u);
     const uint32_t order = n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1u;
     powerOfX(binary, f, order, r, u, c);
-    if (!isOne(r)) return false;
+    if (!isOne(binary, r)) return false;
     int32_t length = 0;
     const uint32_t* row = factorTableRow(n, &length);
     for (int32_t k = 1; k < length; ++k) {  // the leading 1 takes no part
@@ -53,7 +47,7 @@ bool xHasFullOrder(const PolyView& f, PolyView r, PolyView u, PolyView c) {
         // x^e with e < n is its own remainder, of degree >= 1, so not 1.
         if (static_cast<int32_t>(e) < n) continue;
         powerOfX(binary, f, e, r, u, c);
-        if (isOne(r)) return false;
+        if (isOne(binary, r)) return false;
     }
     return true;
 }

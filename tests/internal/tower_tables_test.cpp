@@ -1,7 +1,7 @@
-// The GF(16) tables and the known-field table, against brute force: every
-// entry's conversion is a field isomorphism, its power and logarithm tables
-// are consistent with it, and its alpha is the one field initialisation
-// picks.
+// The GF(16) tables, the scalar tower arithmetic and the known-field table,
+// against brute force: every entry's conversion is a field isomorphism, its
+// power and logarithm tables are consistent with it, and its alpha is the
+// one field initialisation picks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include "fields.hpp"
 #include "tower/known_fields.hpp"
 #include "tower/tower_arith.hpp"
+#include "tower/tower_poly.hpp"
 #include "tower_testing.hpp"
 
 using namespace testing_support;
@@ -58,6 +59,24 @@ TEST(Gf16Tables, ValuesAndAlignment) {
     for (const void* p : {static_cast<const void*>(t.log), static_cast<const void*>(t.exp),
                           static_cast<const void*>(t.mul), static_cast<const void*>(t.nibbleMask)})
         EXPECT_TRUE(aligned16(p));
+}
+
+// The tower product of the table derivation, and the branch-free scalar
+// arithmetic of the solvers (logarithms to a fixed generator, zero factors
+// sent to the zero tail of the power table), against the reference product
+// for every pair.
+TEST(TowerScalarArithmetic, ProductsQuotientsAndInversesOfEveryPair) {
+    for (uint32_t a = 0; a < 256; ++a) {
+        const auto x = static_cast<uint8_t>(a);
+        if (a != 0) ASSERT_EQ(towerProduct(x, zandi::towerInverse(x)), 1) << a;
+        for (uint32_t b = 0; b < 256; ++b) {
+            const auto y = static_cast<uint8_t>(b);
+            const uint8_t expected = towerProduct(x, y);
+            ASSERT_EQ(zandi::towerMul(x, y), expected) << a << "*" << b;
+            ASSERT_EQ(zandi::towerProduct(x, y), expected) << a << "*" << b;
+            if (b != 0) ASSERT_EQ(towerProduct(zandi::towerQuotient(x, y), y), x) << a << "/" << b;
+        }
+    }
 }
 
 // Table order, polynomial, alpha and beta of all 30 entries.

@@ -45,19 +45,6 @@ void shiftRight(const Field& f, const PolyView& src, int32_t shift, PolyView& ds
     normalise(f, dst);
 }
 
-// Formal derivative in characteristic 2: the coefficient of x^i is
-// (i + 1) * src[i + 1], which vanishes for odd i.
-void derive(const Field& f, const PolyView& src, PolyView& dst) {
-    const int32_t d = src.degree;
-    if (d == 0) {
-        setZero(dst);
-        return;
-    }
-    for (int32_t i = 0; i < d; ++i) dst.c[i] = (i % 2 == 0) ? (src.c[i + 1] & f.mask) : 0;
-    dst.degree = d - 1;
-    normalise(f, dst);
-}
-
 }  // namespace
 
 // Refuses a destination with no slot for the source's normalised degree.
@@ -148,7 +135,7 @@ ZANDI_EXPORT Status ZANDI_CALL zansPolyGFDerive_8u(const PolyGFContext_8u* src,
     PolyRecord* d = recordOf(dst);
     if (sv.degree > d->capacity) return StatusCapacityExceeded;
     PolyView dv = viewOf(d);
-    derive(Field(sv.field), sv, dv);
+    polyDerivative(Field(sv.field), sv, dv);
     storeDegree(d, dv);
     return StatusOk;
 }

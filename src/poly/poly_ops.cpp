@@ -28,6 +28,19 @@ uint8_t hornerEval(const Field& f, const uint8_t* c, int32_t degree, uint8_t x) 
     return y;
 }
 
+void polyDerivative(const Field& f, const PolyView& src, PolyView& dst) {
+    const int32_t d = src.degree;
+    if (d == 0) {
+        setZero(dst);
+        return;
+    }
+    // In characteristic 2 the coefficient of x^i is (i + 1) * src[i + 1],
+    // which vanishes for odd i. Slot i is written after slot i + 1 is read.
+    for (int32_t i = 0; i < d; ++i) dst.c[i] = (i % 2 == 0) ? (src.c[i + 1] & f.mask) : 0;
+    dst.degree = d - 1;
+    normalise(f, dst);
+}
+
 void polyMul(const Field& f, const PolyView& a, const PolyView& b, PolyView& dst) {
     const int32_t na = a.degree;
     const int32_t nb = b.degree;

@@ -72,6 +72,10 @@ void copyReduced(const Field& f, const PolyView& src, int32_t degree, PolyView& 
 // Horner evaluation of c[0..degree] at x (recorded degree, not normalised).
 uint8_t hornerEval(const Field& f, const uint8_t* c, int32_t degree, uint8_t x);
 
+// dst = src', the formal derivative, normalised; dst may be src (each slot
+// is read before it is overwritten). dst needs deg src slots (one for 0).
+void polyDerivative(const Field& f, const PolyView& src, PolyView& dst);
+
 // dst = a * b, in the field f. dst may be a or b: the product is accumulated
 // from the top coefficient down, so a slot is overwritten only after the
 // factors' coefficients that feed it have been read for the last time.

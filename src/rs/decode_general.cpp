@@ -86,7 +86,7 @@ Status decodeGeneral(Solver solver, const int32_t* erasures, int32_t erasureCoun
     // corrections would not give a codeword; refuse those.
     if (!evaluatorFitsLocator(a.evaluator, a.locator)) return StatusDecodeFailure;
 
-    formalDerivative(f, a.locator);
+    polyDerivative(f, a.locator, a.locator);
     if (!correctErrata(f, a.received, a.locator, a.evaluator, powers, powerCount, roots[0]))
         return StatusDecodeFailure;
 

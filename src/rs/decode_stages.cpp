@@ -117,21 +117,6 @@ int32_t chienSearch(const Field& f, const PolyView& locator, uint8_t* powers) {
     return found;
 }
 
-void formalDerivative(const Field& f, PolyView& p) {
-    const int32_t d = p.degree;
-    if (d == 0) {
-        setZero(p);
-        return;
-    }
-    // In characteristic 2 only the odd powers survive: x^(2i+1) -> x^(2i).
-    for (int32_t i = 0; 2 * i + 1 <= d; ++i) {
-        p.c[2 * i] = p.c[2 * i + 1];
-        p.c[2 * i + 1] = 0;
-    }
-    p.degree = d - 1;
-    normalise(f, p);
-}
-
 namespace {
 
 // Lambda'(alpha^logX) and Omega(alpha^logX) in one pass, the two sums sharing

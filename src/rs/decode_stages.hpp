@@ -47,9 +47,6 @@ void mulErasureFactors(const Field& f, PolyView& p, const int32_t* list, int32_t
 // used. The locator's degree is below q - 1 (at most 2t for a code).
 int32_t chienSearch(const Field& f, const PolyView& locator, uint8_t* powers);
 
-// p <- p', the formal derivative, in place; normalised.
-void formalDerivative(const Field& f, PolyView& p);
-
 // The error value of every listed power by Forney's formula with the
 // evaluator of the syndromes carried one power up: v = X^(2-b) Omega(X^-1) /
 // Lambda'(X^-1), b = log(firstRoot); each is added into received[e].

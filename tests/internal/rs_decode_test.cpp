@@ -59,7 +59,7 @@ WithoutTest decodeWithoutCodewordTest(Code& code, Solver solver, const std::vect
         if (count != locator.degree) return {Outcome::RootsMissing, received};
         count = euclidAddErasures(f, powers.data(), count, erasures.data(), rho, n, locator);
     }
-    formalDerivative(f, locator);
+    polyDerivative(f, locator, locator);
     if (!correctErrata(f, r.data(), locator, evaluator, powers.data(), count, code.firstRoot()))
         return {Outcome::DoubleRoot, received};
     return {Outcome::Corrected, Bytes(r.rbegin(), r.rend())};

@@ -90,7 +90,7 @@ TEST_F(WorkedExample, BerlekampMasseyTwoErrors) {
         ASSERT_EQ(chienSearch(f, locator, powers), 2);
         EXPECT_EQ(Bytes(powers, powers + 2), (Bytes{12, 1}));
         EXPECT_TRUE(evaluatorFitsLocator(evaluator, locator));
-        formalDerivative(f, locator);
+        polyDerivative(f, locator, locator);
         EXPECT_EQ(coefficients(locator), Bytes{0x0D});
         Bytes corrected = received;
         ASSERT_TRUE(correctErrata(f, corrected.data(), locator, evaluator, powers, 2, 1));
@@ -154,7 +154,7 @@ TEST_F(WorkedExample, EuclidTwoErrors) {
     uint8_t powers[6];
     ASSERT_EQ(chienSearch(f, a.locator, powers), 2);
     EXPECT_EQ(Bytes(powers, powers + 2), (Bytes{12, 1}));
-    formalDerivative(f, a.locator);
+    polyDerivative(f, a.locator, a.locator);
     EXPECT_EQ(coefficients(a.locator), Bytes{0x0B});
     Bytes corrected = received;
     ASSERT_TRUE(correctErrata(f, corrected.data(), a.locator, a.evaluator, powers, 2, 1));

@@ -68,8 +68,9 @@ struct Setup {
         check(zansRSDecodeInit_8u(kN, kK, gf(), 1, context(fastDecoder)), "decoder");
         check(zansRSDecodeInit_8u(kN, kK, gf(), 1, context(ssse3Decoder)), "decoder");
         check(zansRSDecodeInit_8u(kN, kK, gf(), 1, context(scalarDecoder)), "decoder");
-        // The kernel set is the one field a decode call takes from the
-        // processor query; set it in place to measure the other sets.
+        // Init records the kernel set it chose from the processor features,
+        // and every decode call reads it from the context; overwriting it
+        // measures the other sets.
         reinterpret_cast<zandi::DecodeRecord*>(ssse3Decoder.data())->kernelSet =
             static_cast<uint32_t>(zandi::KernelSet::Ssse3);
         reinterpret_cast<zandi::DecodeRecord*>(scalarDecoder.data())->kernelSet =

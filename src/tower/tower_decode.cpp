@@ -71,9 +71,10 @@ void towerSyndromes(const TowerKernels& k, const uint8_t* received, int32_t n, c
 }
 
 // Roots of the locator among beta^1 .. beta^255: all 256 powers evaluated
-// (eight passes of 32), then every zero value at beta^i appends the power 255 - i, so the list
-// runs from the highest power down as on the general path. A nonzero
-// locator of degree d has at most d roots. Returns the number found.
+// (eight passes of 32), then every zero value at beta^i appends the power
+// 255 - i, so the list runs from the highest power down as on the general
+// path. A nonzero locator of degree d has at most d roots. Returns the
+// number found.
 int32_t towerChien(const TowerKernels& k, const TowerPoly& locator, const uint8_t* expandedExp,
                    uint8_t* powers) {
     uint8_t values[256];

@@ -10,10 +10,9 @@
 namespace zandi {
 namespace {
 
-// P = sum of c[i] * 2^i for i = 0..m; 0 for m outside 0..31. The
-// coefficients are added as integers, so they must already be 0 or 1.
+// P = sum of c[i] * 2^i for i = 0..m (m <= 8). The coefficients are added
+// as integers, so they must already be 0 or 1.
 uint32_t polynomialMask(const uint8_t* c, int32_t m) {
-    if (m < 0 || m > 31) return 0;
     uint32_t mask = 0;
     for (int32_t i = 0; i <= m; ++i) mask += static_cast<uint32_t>(c[i]) << i;
     return mask;

@@ -1,3 +1,4 @@
+// The internal polynomial operations shared by the exports and the decoders.
 #include "poly/poly_ops.hpp"
 
 #include <utility>

@@ -1,3 +1,5 @@
+// The decoding stages around the solvers: erasure list check, syndromes,
+// erasure factors, Chien search and Forney's corrections.
 #include "rs/decode_stages.hpp"
 
 #include "rs/log_arith.hpp"

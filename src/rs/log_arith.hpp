@@ -39,7 +39,6 @@ struct LogTables {
         a &= mask;
         return a == 0 ? 0 : exp[add(log[a], logB)];
     }
-
 };
 
 }  // namespace zandi

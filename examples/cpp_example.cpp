@@ -2,6 +2,7 @@
 // message, damaged symbols are found and repaired, a word beyond the
 // code's reach is detected, and the generator polynomial is checked with
 // polynomial arithmetic.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <system_error>

@@ -3,7 +3,6 @@
 // one multiply-add per locator coefficient.
 #include <cstring>
 
-#include "frame/records.hpp"
 #include "tower/tower_solvers.hpp"
 
 namespace zandi {

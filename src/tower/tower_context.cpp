@@ -14,21 +14,20 @@ void prepareTowerTables(DecodeRecord* d, uint32_t cpuFeatures) {
     const KnownField& entry = *knownFieldAt(index);
     const KernelSet set = bestKernelSet(cpuFeatures);
     const TowerKernels& k = towerKernels(set);
-    const uint32_t rootBytes = static_cast<uint32_t>(roundUp16(d->codewordLength - d->messageLength));
+    const int32_t rootBytes = roundUp16(d->codewordLength - d->messageLength);
     d->kernelSet = static_cast<uint32_t>(set);
-    d->expandedTowerExpOffset = d->rootsOffset + rootBytes;
+    d->expandedTowerExpOffset = d->rootsOffset + static_cast<uint32_t>(rootBytes);
     d->expandedRootsOffset = d->expandedTowerExpOffset + 1024;
 
     uint8_t* base = reinterpret_cast<uint8_t*>(d);
     const uint8_t* roots = base + d->rootsOffset;
     uint8_t* towerExp = base + d->expandedTowerExpOffset;
     uint8_t* towerRoots = base + d->expandedRootsOffset;
-    const int32_t len = static_cast<int32_t>(rootBytes);
     k.expand(towerExp, entry.towerExp, 256);
     // The zero bytes after the roots convert to zero and expand too.
-    uint8_t* staged = towerRoots + 3 * len;
-    k.convert(staged, roots, len, entry.toTowerMatrix);
-    k.expand(towerRoots, staged, len);
+    uint8_t* staged = towerRoots + 3 * rootBytes;
+    k.convert(staged, roots, rootBytes, entry.toTowerMatrix);
+    k.expand(towerRoots, staged, rootBytes);
 }
 
 }  // namespace zandi

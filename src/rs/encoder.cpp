@@ -6,6 +6,7 @@
 #include "frame/export.hpp"
 #include "frame/records.hpp"
 #include "rs/code_arguments.hpp"
+#include "rs/log_arith.hpp"
 
 using namespace zandi;
 
@@ -33,12 +34,20 @@ void encodeSystematic(const Field& f, const uint8_t* g, int32_t n, int32_t k,
 
     // Long division of x^(n-k) m(x) by the monic g, one message symbol at a
     // time from the highest power down; the n - k zero coefficients of the
-    // shift need no steps of their own.
+    // shift need no steps of their own. The feedback is the factor of every
+    // product in a step, so its logarithm is taken once per step.
+    const LogTables t(f);
     for (int32_t i = 0; i < k; ++i) {
         const uint8_t feedback = static_cast<uint8_t>((message[i] & f.mask) ^ reg[parity - 1]);
+        if (feedback == 0) {
+            for (int32_t j = parity - 1; j >= 1; --j) reg[j] = reg[j - 1];
+            reg[0] = 0;
+            continue;
+        }
+        const int32_t logFeedback = t.log[feedback];
         for (int32_t j = parity - 1; j >= 1; --j)
-            reg[j] = static_cast<uint8_t>(reg[j - 1] ^ f.mul(feedback, g[j]));
-        reg[0] = f.mul(feedback, g[0]);
+            reg[j] = static_cast<uint8_t>(reg[j - 1] ^ t.mulByPower(g[j], logFeedback));
+        reg[0] = t.mulByPower(g[0], logFeedback);
     }
 
     // The message is fully read; now the codeword may be written.

@@ -143,7 +143,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<Block*> contextBlocks;
     std::vector<KernelSet> sets{KernelSet::Scalar};
 #if defined(ZANDI_HAVE_SSSE3)
-    if (zanGetEnabledCpuFeatures() & ZanCpuSSSE3) sets.push_back(KernelSet::Ssse3);
+    const uint32_t features = zanGetEnabledCpuFeatures();
+    if (features & ZanCpuSSSE3) sets.push_back(KernelSet::Ssse3);
+    if ((features & ZanCpuSSSE3) && (features & ZanCpuAVX)) sets.push_back(KernelSet::Avx);
 #endif
     for (KernelSet set : sets) {
         contextBlocks.push_back(new Block(static_cast<size_t>(contextSize), contextOffset));

@@ -74,14 +74,22 @@ struct Field {
         return e;
     }
 
-    // a^e for any 32-bit exponent; 0 for a = 0. The group has order n, so
-    // a^e = alpha^(log a * (e mod n) mod n).
+    // a^e for any 32-bit exponent; 0 for a = 0.
     uint8_t pow(uint8_t a, int32_t e) const {
         a &= mask;
         if (a == 0) return 0;
-        int32_t r = e % n;
-        if (r < 0) r += n;
-        return exp[fold(static_cast<uint32_t>(log[a]) * static_cast<uint32_t>(r))];
+        int64_t ee = e;
+        const int64_t nn = n;
+        if (ee < 0) {
+            int64_t k = (nn - ee - 1) / nn;
+            ee += nn * k;
+        }
+        uint32_t r = static_cast<uint32_t>(ee);
+        if (r >= static_cast<uint32_t>(n)) r = fold(r);
+        if (r == 0) return 1;
+        uint32_t p = static_cast<uint32_t>(log[a]) * r;
+        if (p >= static_cast<uint32_t>(n)) p = fold(p);
+        return exp[p];
     }
 };
 

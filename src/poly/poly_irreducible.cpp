@@ -1,5 +1,6 @@
 // Irreducibility test (Ben-Or) and its exported entry point.
 #include "frame/export.hpp"
+#include "poly/poly_entry.hpp"
 #include "poly/poly_scratch.hpp"
 #include "poly/poly_tests.hpp"
 
@@ -68,6 +69,6 @@ using namespace zandi;
 ZANDI_EXPORT Status ZANDI_CALL zansPolyGFIrreducible_8u(const PolyGFContext_8u* poly,
                                                         int32_t* isIrreducible) {
     if (poly == nullptr || isIrreducible == nullptr) return StatusNullPointer;
-    if (readIdentifier(poly) != static_cast<uint32_t>(CtxIdPolyGF)) return StatusContextMismatch;
-    return polyIrreducible(viewOf(reinterpret_cast<const PolyRecord*>(poly)), isIrreducible);
+    if (!isPolyContext(poly)) return StatusContextMismatch;
+    return polyIrreducible(viewOf(recordOf(poly)), isIrreducible);
 }

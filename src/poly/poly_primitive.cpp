@@ -2,6 +2,7 @@
 #include <bit>
 
 #include "frame/export.hpp"
+#include "poly/poly_entry.hpp"
 #include "poly/poly_scratch.hpp"
 #include "poly/poly_tests.hpp"
 
@@ -95,7 +96,6 @@ ZANDI_EXPORT Status ZANDI_CALL zansPolyGFPrimitive_8u(const PolyGFContext_8u* po
                                                       int32_t knownIrreducible,
                                                       int32_t* isPrimitive) {
     if (poly == nullptr || isPrimitive == nullptr) return StatusNullPointer;
-    if (readIdentifier(poly) != static_cast<uint32_t>(CtxIdPolyGF)) return StatusContextMismatch;
-    return polyPrimitive(viewOf(reinterpret_cast<const PolyRecord*>(poly)), knownIrreducible,
-                         isPrimitive);
+    if (!isPolyContext(poly)) return StatusContextMismatch;
+    return polyPrimitive(viewOf(recordOf(poly)), knownIrreducible, isPrimitive);
 }

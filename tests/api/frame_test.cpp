@@ -1,4 +1,4 @@
-// The version record and the status model, through the shared library.
+// The version record and the context identifiers, through the shared library.
 #include <gtest/gtest.h>
 
 #include <cstring>

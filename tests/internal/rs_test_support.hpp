@@ -83,12 +83,7 @@ public:
                                           : zansRSDecodeBM_8u(erasures, count, word, decoder(), work.data());
     }
 
-    // alpha^i and firstRoot * alpha^i by bitwise products.
-    uint32_t slowPower(uint32_t a, int32_t e) const {
-        uint32_t r = 1;
-        for (int32_t i = 0; i < e; ++i) r = mulBits(r, a);
-        return r;
-    }
+    // A field product bit by bit, without the tables.
     uint32_t mulBits(uint32_t a, uint32_t b) const {
         return slowMul(a, b, field_.polynomial(), field_.degree());
     }

@@ -122,6 +122,13 @@ struct TowerKernels {
     // Reads exactly src[0 .. n) (any alignment), n >= 1; dst 16-byte
     // aligned, not overlapping src; matrix as for convert.
     void (*convertReversed)(uint8_t* dst, const uint8_t* src, int32_t n, const uint8_t* matrix);
+
+    // The Chien search's root list from its values (as chien writes them):
+    // for every i in 1 .. 255 with values[i] == 0, in increasing i, the
+    // power 255 - i goes to powers[found++]; returns found. Reads exactly
+    // values[0 .. 256) (any alignment). Writes powers[0 .. found) and, while
+    // found + 8 <= 256, up to 8 bytes past found; never past powers[255].
+    int32_t (*zeroPowers)(uint8_t* powers, const uint8_t* values);
 };
 
 // The kernels of `set`. A set this build does not contain, or an unknown

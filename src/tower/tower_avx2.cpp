@@ -18,6 +18,7 @@
 
 #include <cstring>
 
+#include "tower/root_list.hpp"
 #include "tower/tower_arith.hpp"
 
 #define ZANDI_VECTOR_TARGET __attribute__((target("avx2")))
@@ -493,18 +494,28 @@ ZANDI_GFNI_TARGET void chienGfni(uint8_t* out, const uint8_t* p, int32_t degree,
     for (int32_t a = 0; a < 8; ++a) storeWide(out + 32 * a, values[a]);
 }
 
+// Scalar: zeroPowersScalar; the zero marks 32 values per compare.
+ZANDI_VECTOR_TARGET int32_t zeroPowersWide(uint8_t* powers, const uint8_t* values) {
+    alignas(32) uint32_t marks[8];
+    const __m256i zero = _mm256_setzero_si256();
+    for (int32_t b = 0; b < 8; ++b)
+        marks[b] = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(loadWide(values + 32 * b), zero)));
+    marks[0] &= ~1u;  // beta^0 = 1 is not a position
+    return powersFromZeroMarks(powers, reinterpret_cast<const uint8_t*>(marks));
+}
+
 }  // namespace
 }  // namespace avx2
 
 const TowerKernels kAvx2Kernels = {avx2::convertWide, avx2::expand,      avx2::eval16,
                                    avx2::eval32Wide,  avx2::evalPairWide, avx2::mulCWide,    avx2::mulAddCWide,
                                    avx2::polyMulWide, avx2::syndromesWide, avx2::chienWide, avx2::mulLinear,
-                                   avx2::convertReversed};
+                                   avx2::convertReversed, avx2::zeroPowersWide};
 
 const TowerKernels kGfniKernels = {avx2::convertWide, avx2::expand,      avx2::eval16,
                                    avx2::eval32Wide,  avx2::evalPairWide, avx2::mulCWide,    avx2::mulAddCWide,
                                    avx2::polyMulWide, avx2::syndromesGfni, avx2::chienGfni, avx2::mulLinear,
-                                   avx2::convertReversed};
+                                   avx2::convertReversed, avx2::zeroPowersWide};
 
 }  // namespace zandi
 #endif

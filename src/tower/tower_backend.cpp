@@ -19,21 +19,7 @@ int32_t towerChien(const TowerKernels& k, const TowerArith& t, const TowerPoly& 
                    uint8_t* powers) {
     uint8_t values[256];
     k.chien(values, locator.c, locator.degree, t.exp, expandedExp);
-    // Eight values at a time: the top bit of each byte of `zeros` is set
-    // exactly where the value is zero (no carry crosses a byte), and the set
-    // bits are taken lowest first, so the list keeps its order without a
-    // branch per byte.
-    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-    int32_t found = 0;
-    for (int32_t w = 0; w < 256; w += 8) {
-        uint64_t v;
-        std::memcpy(&v, values + w, 8);
-        uint64_t zeros = ~(((v & kLow7) + kLow7) | v | kLow7);
-        if (w == 0) zeros &= ~uint64_t{0x80};  // beta^0 = 1 is not a position
-        for (; zeros != 0; zeros &= zeros - 1)
-            powers[found++] = static_cast<uint8_t>(255 - w - __builtin_ctzll(zeros) / 8);
-    }
-    return found;
+    return k.zeroPowers(powers, values);
 }
 
 // Forney's formula for every listed power e: with P = X^-1 = beta^(255 - e),

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "tower/kernels.hpp"
+#include "tower/root_list.hpp"
 #include "tower/tower_arith.hpp"
 
 namespace zandi {
@@ -147,10 +148,27 @@ void mulLinearScalar(uint8_t* p, int32_t d, uint8_t w) {
     }
 }
 
+// Zero marks eight values at a time: the top bit of each byte of `zeros`
+// is set exactly where the value is zero (no carry crosses a byte), and the
+// multiplication gathers those eight bits into one byte, value j to bit j.
+int32_t zeroPowersScalar(uint8_t* powers, const uint8_t* values) {
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    uint8_t marks[32];
+    for (int32_t b = 0; b < 32; ++b) {
+        uint64_t v;
+        std::memcpy(&v, values + 8 * b, 8);
+        const uint64_t zeros = ~(((v & kLow7) + kLow7) | v | kLow7);
+        marks[b] = static_cast<uint8_t>(((zeros >> 7) * 0x0102040810204080ull) >> 56);
+    }
+    marks[0] &= 0xFE;  // beta^0 = 1 is not a position
+    return powersFromZeroMarks(powers, marks);
+}
+
 }  // namespace
 
 const TowerKernels kScalarKernels = {convertScalar, expandScalar,  eval16Scalar,  eval32Scalar, evalPairScalar,
                                      mulCScalar,    mulAddCScalar, polyMulScalar, syndromesScalar,
-                                     chienScalar,   mulLinearScalar, convertReversedScalar};
+                                     chienScalar,   mulLinearScalar, convertReversedScalar,
+                                     zeroPowersScalar};
 
 }  // namespace zandi

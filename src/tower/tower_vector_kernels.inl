@@ -361,3 +361,17 @@ ZANDI_VECTOR_TARGET void chien(uint8_t* out, const uint8_t* p, int32_t degree, c
     }
     for (int32_t a = 0; a < 16; ++a) storeAny(out + 16 * a, values[a]);
 }
+
+// Scalar: zeroPowersScalar; the zero marks by a byte compare and movemask,
+// 16 values per step.
+ZANDI_VECTOR_TARGET int32_t zeroPowers(uint8_t* powers, const uint8_t* values) {
+    alignas(16) uint8_t marks[32];
+    const __m128i zero = _mm_setzero_si128();
+    for (int32_t b = 0; b < 16; ++b) {
+        const uint32_t m = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(loadAny(values + 16 * b), zero)));
+        marks[2 * b] = static_cast<uint8_t>(m);
+        marks[2 * b + 1] = static_cast<uint8_t>(m >> 8);
+    }
+    marks[0] &= 0xFE;  // beta^0 = 1 is not a position
+    return powersFromZeroMarks(powers, marks);
+}

@@ -307,6 +307,28 @@ TEST_P(TowerKernelsTest, ChienValuesAreThePolynomialAtEveryPower) {
     }
 }
 
+// The root list: every zero value but the one at beta^0, in increasing
+// power index, at densities from none to all (255 roots, where the list
+// runs to the last byte), at any source alignment; nothing written past the
+// 256 bytes of the list.
+TEST_P(TowerKernelsTest, ZeroPowersListEveryZeroValueInOrder) {
+    for (int32_t percent : {0, 1, 3, 10, 50, 90, 100}) {
+        for (int32_t offset : {0, 5}) {
+            Arena values(256, offset);
+            for (int32_t i = 0; i < 256; ++i)
+                values[i] = static_cast<int32_t>(rng() % 100) < percent ? 0 : static_cast<uint8_t>(1 + rng() % 255);
+            std::vector<uint8_t> expected;
+            for (int32_t i = 1; i < 256; ++i)
+                if (values[i] == 0) expected.push_back(static_cast<uint8_t>(255 - i));
+            Arena powers(256, 3);
+            const int32_t found = k().zeroPowers(powers.data(), values.data());
+            ASSERT_EQ(found, static_cast<int32_t>(expected.size())) << percent << "% zeros";
+            EXPECT_EQ(bytesOf(powers, found), expected) << percent << "% zeros";
+            EXPECT_TRUE(powers.untouchedOutside(0, 256));
+        }
+    }
+}
+
 // Products by every constant: w = 0 gives zeros, w = 1 a copy; dst = src
 // works; unaligned buffers; exactly the whole blocks are written.
 TEST_P(TowerKernelsTest, MulCAndMulAddCMultiplyEveryByte) {

@@ -494,6 +494,23 @@ ZANDI_GFNI_TARGET void chienGfni(uint8_t* out, const uint8_t* p, int32_t degree,
     for (int32_t a = 0; a < 8; ++a) storeWide(out + 32 * a, values[a]);
 }
 
+// Scalar: convertReversedScalar; two blocks per step, each 32-byte load
+// reversed by an in-lane shuffle and a swap of its halves.
+ZANDI_VECTOR_TARGET void convertReversedWide(uint8_t* dst, const uint8_t* src, int32_t n, const uint8_t* matrix) {
+    const ConstantTables narrow = conversionTables(matrix);
+    const WideTables t{both(narrow.lo), both(narrow.hi)};
+    const __m128i reverse = loadAligned(kReversedHeadWindow);
+    const __m256i reverseWide = both(reverse);
+    const int32_t whole = n / 16;
+    int32_t b = 0;
+    for (; b + 2 <= whole; b += 2) {
+        const __m256i v = _mm256_shuffle_epi8(loadWide(src + n - 32 - 16 * b), reverseWide);
+        storeWide(dst + 16 * b, mulByWideTables(t, _mm256_permute4x64_epi64(v, 0x4E)));
+    }
+    if (b < whole) storeAligned(dst + 16 * b, mulByTables(narrow, _mm_shuffle_epi8(loadAny(src + n - 16 - 16 * b), reverse)));
+    if (n % 16 != 0) storeAligned(dst + 16 * whole, mulByTables(narrow, reversedHead(src, n)));
+}
+
 // Scalar: zeroPowersScalar; the zero marks 32 values per compare.
 ZANDI_VECTOR_TARGET int32_t zeroPowersWide(uint8_t* powers, const uint8_t* values) {
     alignas(32) uint32_t marks[8];
@@ -510,12 +527,12 @@ ZANDI_VECTOR_TARGET int32_t zeroPowersWide(uint8_t* powers, const uint8_t* value
 const TowerKernels kAvx2Kernels = {avx2::convertWide, avx2::expand,      avx2::eval16,
                                    avx2::eval32Wide,  avx2::evalPairWide, avx2::mulCWide,    avx2::mulAddCWide,
                                    avx2::polyMulWide, avx2::syndromesWide, avx2::chienWide, avx2::mulLinear,
-                                   avx2::convertReversed, avx2::zeroPowersWide};
+                                   avx2::convertReversedWide, avx2::zeroPowersWide};
 
 const TowerKernels kGfniKernels = {avx2::convertWide, avx2::expand,      avx2::eval16,
                                    avx2::eval32Wide,  avx2::evalPairWide, avx2::mulCWide,    avx2::mulAddCWide,
                                    avx2::polyMulWide, avx2::syndromesGfni, avx2::chienGfni, avx2::mulLinear,
-                                   avx2::convertReversed, avx2::zeroPowersWide};
+                                   avx2::convertReversedWide, avx2::zeroPowersWide};
 
 }  // namespace zandi
 #endif

@@ -76,23 +76,39 @@ ZANDI_VECTOR_TARGET void convert(uint8_t* dst, const uint8_t* src, int32_t len, 
     for (int32_t b = 0; b < blocks; ++b) storeAligned(dst + 16 * b, mulByTables(t, loadAligned(src + 16 * b)));
 }
 
+// Shuffle controls for the first bytes of the word: 16 bytes from entry
+// 16 - rest give lane i the byte rest - 1 - i of a block for i < rest and
+// zero past it.
+alignas(16) constexpr uint8_t kReversedHeadWindow[32] = {
+    15,   14,   13,   12,   11,   10,   9,    8,    7,    6,    5,    4,    3,    2,    1,    0,
+    0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
+
+// The last, partial block of the received word: the first rest = n % 16
+// bytes of src reversed, zeros past them. With n >= 16 they come from a
+// load of src[0 .. 16) inside the word; a shorter word goes through a
+// zeroed block.
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET __m128i reversedHead(const uint8_t* src, int32_t n) {
+    const int32_t rest = n % 16;
+    const __m128i control = loadAny(kReversedHeadWindow + 16 - rest);
+    if (n >= 16) return _mm_shuffle_epi8(loadAny(src), control);
+    alignas(16) uint8_t head[16] = {};
+    std::memcpy(head, src, static_cast<size_t>(rest));
+    return _mm_shuffle_epi8(loadAligned(head), control);
+}
+
 // Scalar: dst[e] = convert(src[n - 1 - e]) for e < n, 0 to the block end.
 // Whole blocks of the word are read backwards and byte-reversed with one
-// shuffle; the first n % 16 bytes of src go through a zeroed block, placed
-// so that the reversal leaves the zeros past n.
+// shuffle; the first n % 16 bytes of src are reversed by a shuffle that
+// leaves the zeros past n.
 ZANDI_VECTOR_TARGET void convertReversed(uint8_t* dst, const uint8_t* src, int32_t n, const uint8_t* matrix) {
     const ConstantTables t = conversionTables(matrix);
-    const __m128i reverse = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-    const int32_t whole = n / 16, rest = n % 16;
+    const __m128i reverse = loadAligned(kReversedHeadWindow);
+    const int32_t whole = n / 16;
     for (int32_t b = 0; b < whole; ++b) {
         const __m128i v = _mm_shuffle_epi8(loadAny(src + n - 16 - 16 * b), reverse);
         storeAligned(dst + 16 * b, mulByTables(t, v));
     }
-    if (rest != 0) {
-        alignas(16) uint8_t head[16] = {};
-        std::memcpy(head + 16 - rest, src, static_cast<size_t>(rest));
-        storeAligned(dst + 16 * whole, mulByTables(t, _mm_shuffle_epi8(loadAligned(head), reverse)));
-    }
+    if (n % 16 != 0) storeAligned(dst + 16 * whole, mulByTables(t, reversedHead(src, n)));
 }
 
 // Scalar: out = log[lo], log[hi], log[9*hi], log[lo ^ hi], per block.

@@ -147,7 +147,7 @@ TEST_P(TowerKernelsTest, ConvertMapsThroughTheMatrixAndBack) {
 TEST_P(TowerKernelsTest, ConvertReversedLoadsTheWordBackwards) {
     for (int32_t index = 0; index < zandi::kKnownFieldCount; ++index) {
         const zandi::KnownField& e = *zandi::knownFieldAt(index);
-        for (int32_t n : {1, 2, 15, 16, 17, 31, 32, 33, 200, 255}) {
+        for (int32_t n : {1, 2, 15, 16, 17, 31, 32, 33, 47, 48, 63, 64, 200, 255}) {
             const int32_t bytes = 16 * zandi::kernelBlocks(n);
             std::vector<uint8_t> src(static_cast<size_t>(n));
             for (auto& b : src) b = static_cast<uint8_t>(rng());

@@ -10,6 +10,11 @@
 //   mulC, mulAddC           dst = w * src, dst ^= w * src over len
 //   polyMul(dst, a, aLen, b, bLen)   dst = a * b
 //   mulLinear(p, d, w)      p <- p * (1 + w x) for a result of degree d
+//   mulErasureFactors(p, degree, list, count, n, cap)
+//                           p <- p * (1 + X_e x) for the listed positions
+//                           in order, X_e = erasureLocator(n - 1 - position),
+//                           each a mulLinear with the degree growing by one
+//                           up to cap; returns the last degree
 //   add, copy               dst ^= src, dst = src over whole spans
 //   erasureLocator(e)       alpha^e in the backend's basis
 //   prepareDiscrepancies(S), discrepancy(lambda, degree, r)
@@ -40,11 +45,7 @@ inline int32_t trueDegree(const uint8_t* c, int32_t degree) {
 template <class B>
 void applyErasureFactors(const B& b, typename B::Poly& p, const int32_t* list, int32_t count, int32_t n,
                        int32_t cap) {
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t degree = p.degree + 1 > cap ? cap : p.degree + 1;
-        b.mulLinear(p.c, degree, b.erasureLocator(n - 1 - list[i]));
-        p.degree = degree;
-    }
+    p.degree = b.mulErasureFactors(p.c, p.degree, list, count, n, cap);
     // Every factor has a nonzero top term, so the degree is exact below the
     // cap; at the cap the top coefficient may have cancelled.
     p.degree = trueDegree(p.c, p.degree);

@@ -69,6 +69,14 @@ struct TableBackend {
         const int32_t logW = t.log[w & t.mask];
         for (int32_t i = d; i >= 1; --i) p[i] = static_cast<uint8_t>(p[i] ^ t.mulByPower(p[i - 1], logW));
     }
+    int32_t mulErasureFactors(uint8_t* p, int32_t degree, const int32_t* list, int32_t count,
+                              int32_t wordLength, int32_t cap) const {
+        for (int32_t i = 0; i < count; ++i) {
+            degree = degree + 1 > cap ? cap : degree + 1;
+            mulLinear(p, degree, erasureLocator(wordLength - 1 - list[i]));
+        }
+        return degree;
+    }
     static void add(uint8_t* dst, const uint8_t* src, int32_t bytes) {
         for (int32_t i = 0; i < bytes; ++i) dst[i] = static_cast<uint8_t>(dst[i] ^ src[i]);
     }

@@ -129,6 +129,16 @@ struct TowerKernels {
     // values[0 .. 256) (any alignment). Writes powers[0 .. found) and, while
     // found + 8 <= 256, up to 8 bytes past found; never past powers[255].
     int32_t (*zeroPowers)(uint8_t* powers, const uint8_t* values);
+
+    // p(x) <- p(x) * (1 + w[0] x) * ... * (1 + w[count - 1] x), the same
+    // bytes as count mulLinear calls in order: factor i has the result
+    // degree d_i = min(d_(i-1) + 1, cap), d_(-1) = degree, and runs over
+    // the ceil((d_i + 1) / 16) blocks mulLinear would. Returns the last
+    // d_i (degree itself for count = 0). p must be zero past degree up to
+    // the end of the block of cap (bytes above cap become scratch, as with
+    // mulLinear at the cap); only the blocks of cap + 1 are read and
+    // written. p 16-byte aligned; count >= 0.
+    int32_t (*mulLinears)(uint8_t* p, int32_t degree, const uint8_t* w, int32_t count, int32_t cap);
 };
 
 // The kernels of `set`. A set this build does not contain, or an unknown

@@ -511,6 +511,51 @@ ZANDI_VECTOR_TARGET void convertReversedWide(uint8_t* dst, const uint8_t* src, i
     if (n % 16 != 0) storeAligned(dst + 16 * whole, mulByTables(narrow, reversedHead(src, n)));
 }
 
+// Byte i of the result is byte i - 1 of the 64 bytes (low, high); byte 0
+// is 0.
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET __m256i lowShiftedUp(__m256i low) {
+    return _mm256_alignr_epi8(low, _mm256_permute2x128_si256(low, low, 0x08), 15);
+}
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET __m256i highShiftedUp(__m256i high, __m256i low) {
+    return _mm256_alignr_epi8(high, _mm256_permute2x128_si256(high, low, 0x03), 15);
+}
+
+// Scalar: mulLinearsScalar. Up to four blocks stay in two registers for
+// all the factors, each factor one shift by a byte and one product: lanes
+// past the blocks of the current degree hold zeros and keep them, and
+// lanes past the blocks of cap + 1 are neither read nor stored. Longer
+// polynomials take one mulLinear per factor.
+ZANDI_VECTOR_TARGET int32_t mulLinearsWide(uint8_t* p, int32_t degree, const uint8_t* w, int32_t count,
+                                           int32_t cap) {
+    const int32_t blocks = kernelBlocks(cap + 1);
+    if (blocks > 4) {
+        for (int32_t i = 0; i < count; ++i) {
+            degree = degree + 1 > cap ? cap : degree + 1;
+            mulLinear(p, degree, w[i]);
+        }
+        return degree;
+    }
+    __m256i low = blocks == 1 ? _mm256_zextsi128_si256(loadAligned(p)) : loadWide(p);
+    if (blocks <= 2) {
+        for (int32_t i = 0; i < count; ++i)
+            low = _mm256_xor_si256(low, mulByWideTables(wideTables(w[i]), lowShiftedUp(low)));
+    } else {
+        __m256i high = blocks == 3 ? _mm256_zextsi128_si256(loadAligned(p + 32)) : loadWide(p + 32);
+        for (int32_t i = 0; i < count; ++i) {
+            const WideTables t = wideTables(w[i]);
+            const __m256i shiftedHigh = highShiftedUp(high, low);
+            low = _mm256_xor_si256(low, mulByWideTables(t, lowShiftedUp(low)));
+            high = _mm256_xor_si256(high, mulByWideTables(t, shiftedHigh));
+        }
+        if (blocks == 3) storeAligned(p + 32, _mm256_castsi256_si128(high));
+        else storeWide(p + 32, high);
+    }
+    if (blocks == 1) storeAligned(p, _mm256_castsi256_si128(low));
+    else storeWide(p, low);
+    if (count == 0) return degree;
+    return degree + count > cap ? cap : degree + count;
+}
+
 // Scalar: zeroPowersScalar; the zero marks 32 values per compare.
 ZANDI_VECTOR_TARGET int32_t zeroPowersWide(uint8_t* powers, const uint8_t* values) {
     alignas(32) uint32_t marks[8];
@@ -527,12 +572,14 @@ ZANDI_VECTOR_TARGET int32_t zeroPowersWide(uint8_t* powers, const uint8_t* value
 const TowerKernels kAvx2Kernels = {avx2::convertWide, avx2::expand,      avx2::eval16,
                                    avx2::eval32Wide,  avx2::evalPairWide, avx2::mulCWide,    avx2::mulAddCWide,
                                    avx2::polyMulWide, avx2::syndromesWide, avx2::chienWide, avx2::mulLinear,
-                                   avx2::convertReversedWide, avx2::zeroPowersWide};
+                                   avx2::convertReversedWide, avx2::zeroPowersWide,
+                                   avx2::mulLinearsWide};
 
 const TowerKernels kGfniKernels = {avx2::convertWide, avx2::expand,      avx2::eval16,
                                    avx2::eval32Wide,  avx2::evalPairWide, avx2::mulCWide,    avx2::mulAddCWide,
                                    avx2::polyMulWide, avx2::syndromesGfni, avx2::chienGfni, avx2::mulLinear,
-                                   avx2::convertReversedWide, avx2::zeroPowersWide};
+                                   avx2::convertReversedWide, avx2::zeroPowersWide,
+                                   avx2::mulLinearsWide};
 
 }  // namespace zandi
 #endif

@@ -38,6 +38,19 @@ public:
         k_.polyMul(dst, a, aLen, b, bLen);
     }
     void mulLinear(uint8_t* p, int32_t d, uint8_t w) const { k_.mulLinear(p, d, w); }
+    // The factors' constants looked up a run at a time, then one kernel
+    // call per run.
+    int32_t mulErasureFactors(uint8_t* p, int32_t degree, const int32_t* list, int32_t count,
+                              int32_t wordLength, int32_t cap) const {
+        uint8_t w[64];
+        for (int32_t done = 0; done < count;) {
+            const int32_t run = count - done < 64 ? count - done : 64;
+            for (int32_t i = 0; i < run; ++i) w[i] = t_.exp[wordLength - 1 - list[done + i]];
+            degree = k_.mulLinears(p, degree, w, run, cap);
+            done += run;
+        }
+        return degree;
+    }
     static void add(uint8_t* dst, const uint8_t* src, int32_t bytes) {
         xorBytes(dst, src, static_cast<size_t>(bytes));
     }

@@ -164,11 +164,19 @@ int32_t zeroPowersScalar(uint8_t* powers, const uint8_t* values) {
     return powersFromZeroMarks(powers, marks);
 }
 
+int32_t mulLinearsScalar(uint8_t* p, int32_t degree, const uint8_t* w, int32_t count, int32_t cap) {
+    for (int32_t i = 0; i < count; ++i) {
+        degree = degree + 1 > cap ? cap : degree + 1;
+        mulLinearScalar(p, degree, w[i]);
+    }
+    return degree;
+}
+
 }  // namespace
 
 const TowerKernels kScalarKernels = {convertScalar, expandScalar,  eval16Scalar,  eval32Scalar, evalPairScalar,
                                      mulCScalar,    mulAddCScalar, polyMulScalar, syndromesScalar,
                                      chienScalar,   mulLinearScalar, convertReversedScalar,
-                                     zeroPowersScalar};
+                                     zeroPowersScalar, mulLinearsScalar};
 
 }  // namespace zandi

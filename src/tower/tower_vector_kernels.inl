@@ -281,6 +281,15 @@ ZANDI_VECTOR_TARGET void mulLinear(uint8_t* p, int32_t d, uint8_t w) {
     }
 }
 
+// Scalar: mulLinearsScalar, one mulLinear per factor.
+ZANDI_VECTOR_TARGET int32_t mulLinears(uint8_t* p, int32_t degree, const uint8_t* w, int32_t count, int32_t cap) {
+    for (int32_t i = 0; i < count; ++i) {
+        degree = degree + 1 > cap ? cap : degree + 1;
+        mulLinear(p, degree, w[i]);
+    }
+    return degree;
+}
+
 // Rows x[0..15] of a 16 x 16 byte matrix become its columns, in bit-reversed
 // order: afterwards x[i] holds column c with c the four bits of i reversed.
 // Round k pairs the rows that differ in bit k and interleaves elements of

@@ -403,6 +403,38 @@ TEST_P(TowerKernelsTest, MulLinearMultipliesByOnePlusWx) {
     }
 }
 
+// A run of factors is the same bytes as one mulLinear per factor (the
+// degree growing to the cap, then scratch above it), for caps around the
+// one- to four-block spans and beyond, and the returned degree is the last
+// factor's.
+TEST_P(TowerKernelsTest, MulLinearsIsOneMulLinearPerFactor) {
+    for (int32_t cap : {1, 14, 15, 16, 31, 32, 33, 47, 48, 63, 64, 100}) {
+        for (int32_t degree : {0, 3, cap}) {
+            if (degree > cap) continue;
+            for (int32_t count : {0, 1, 2, 16, 40}) {
+                const int32_t bytes = 16 * zandi::kernelBlocks(cap + 1);
+                std::vector<uint8_t> w(static_cast<size_t>(count));
+                for (auto& x : w) x = static_cast<uint8_t>(rng());
+                if (count > 1) w[1] = 0;
+                Arena p(bytes), expected(bytes);
+                p.fillRandom(rng, 0, degree + 1);
+                std::memset(p.data() + degree + 1, 0, static_cast<size_t>(bytes - degree - 1));
+                std::memcpy(expected.data(), p.data(), static_cast<size_t>(bytes));
+                int32_t expectedDegree = degree;
+                for (uint8_t x : w) {
+                    expectedDegree = expectedDegree + 1 > cap ? cap : expectedDegree + 1;
+                    zandi::kScalarKernels.mulLinear(expected.data(), expectedDegree, x);
+                }
+                EXPECT_EQ(k().mulLinears(p.data(), degree, w.data(), count, cap), expectedDegree)
+                    << "cap " << cap << " degree " << degree << " count " << count;
+                EXPECT_EQ(bytesOf(p, bytes), bytesOf(expected, bytes))
+                    << "cap " << cap << " degree " << degree << " count " << count;
+                EXPECT_TRUE(p.untouchedOutside(0, bytes));
+            }
+        }
+    }
+}
+
 // Every set against the scalar reference on identical random buffers,
 // garbage past the logical lengths included: the whole buffers must match.
 TEST_P(TowerKernelsTest, SameBytesAsTheScalarSet) {

@@ -166,28 +166,6 @@ ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET __m256i coefficientPair(const uint8_t* p
     return halves(_mm_set1_epi8(static_cast<char>(u)), _mm_set1_epi8(static_cast<char>(v)));
 }
 
-// Scalar: eval16(outP, p, pCount, points) and eval16(outQ, q, qCount,
-// points) as one chain of 32 lanes, p in the low half and q in the high;
-// the shorter polynomial is led by zero coefficients, which leave its
-// Horner value as it is.
-ZANDI_VECTOR_TARGET void evalPairWide(uint8_t* outP, const uint8_t* p, int32_t pCount, uint8_t* outQ,
-                                      const uint8_t* q, int32_t qCount, const uint8_t* points) {
-    const __m256i log = both(loadAligned(kGf16.accumulatorLog)), exp = both(loadAligned(kGf16.exp));
-    WideHorner h;
-    h.plane0 = both(loadAligned(points));
-    h.plane2 = both(loadAligned(points + 32));
-    h.plane3 = both(loadAligned(points + 48));
-    const int32_t count = pCount > qCount ? pCount : qCount;
-    const __m256i top = coefficientPair(p, pCount, q, qCount, count - 1);
-    h.lo = lowNibblesWide(top);
-    h.hi = highNibblesWide(top);
-    for (int32_t i = count - 2; i >= 0; --i) wideStep(h, log, exp, coefficientPair(p, pCount, q, qCount, i));
-    alignas(32) uint8_t out[32];
-    wideStore(h, out);
-    std::memcpy(outP, out, 16);
-    std::memcpy(outQ, out + 16, 16);
-}
-
 // transpose16 on 256-bit rows: both 128-bit halves transposed at once.
 ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void transpose16Wide(__m256i (&x)[16]) {
 #define ZANDI_TRANSPOSE_ROUND(bit, lo, hi)                        \
@@ -253,6 +231,46 @@ ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void expandedSquares(uint8_t* dst, const
     alignas(16) uint8_t squares[16];
     storeAligned(squares, mulByTables({loadAligned(kTowerSquare.lo), loadAligned(kTowerSquare.hi)}, point));
     expand(dst, squares, 16);
+}
+
+// Scalar: eval16(outP, p, pCount, points) and eval16(outQ, q, qCount,
+// points), p in the low half and q in the high of 256-bit chains. Each
+// polynomial is split as E(P^2) + P O(P^2), E over the even and O over
+// the odd coefficients: two independent chains of half the length over
+// the points' squares, then one step in P, where one chain would wait on
+// every product. Coefficients past a count are zero.
+ZANDI_VECTOR_TARGET void evalPairWide(uint8_t* outP, const uint8_t* p, int32_t pCount, uint8_t* outQ,
+                                      const uint8_t* q, int32_t qCount, const uint8_t* points) {
+    const __m256i log = both(loadAligned(kGf16.accumulatorLog)), exp = both(loadAligned(kGf16.exp));
+    alignas(16) uint8_t squares[64];
+    expandedSquares(squares, points);
+    WideHorner even, odd;
+    even.plane0 = odd.plane0 = both(loadAligned(squares));
+    even.plane2 = odd.plane2 = both(loadAligned(squares + 32));
+    even.plane3 = odd.plane3 = both(loadAligned(squares + 48));
+    const int32_t count = pCount > qCount ? pCount : qCount;
+    const int32_t half = (count + 1) / 2;
+    const __m256i topEven = coefficientPair(p, pCount, q, qCount, 2 * half - 2);
+    const __m256i topOdd = coefficientPair(p, pCount, q, qCount, 2 * half - 1);
+    even.lo = lowNibblesWide(topEven);
+    even.hi = highNibblesWide(topEven);
+    odd.lo = lowNibblesWide(topOdd);
+    odd.hi = highNibblesWide(topOdd);
+    for (int32_t i = half - 2; i >= 0; --i) {
+        wideStep(even, log, exp, coefficientPair(p, pCount, q, qCount, 2 * i));
+        wideStep(odd, log, exp, coefficientPair(p, pCount, q, qCount, 2 * i + 1));
+    }
+    // O(P^2) * P, then E(P^2) added.
+    odd.plane0 = both(loadAligned(points));
+    odd.plane2 = both(loadAligned(points + 32));
+    odd.plane3 = both(loadAligned(points + 48));
+    wideStep(odd, log, exp, _mm256_setzero_si256());
+    odd.lo = _mm256_xor_si256(odd.lo, even.lo);
+    odd.hi = _mm256_xor_si256(odd.hi, even.hi);
+    alignas(32) uint8_t out[32];
+    wideStore(odd, out);
+    std::memcpy(outP, out, 16);
+    std::memcpy(outQ, out + 16, 16);
 }
 
 // Thirty-two syndromes: row j holds the block sums of points j and j + 16,

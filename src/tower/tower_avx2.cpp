@@ -409,8 +409,116 @@ ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET void blockHornerGfni(__m256i* rows, const 
     for (int32_t i = 0; i < kChains; ++i) rows[i] = acc[i];
 }
 
-// Scalar: out[j] = R(theta_j); syndromesWide with the block sums of
-// blockHornerGfni.
+// Products of two variables: both factors in the field of gf2p8mulb (the
+// basis change of kGfniBasis, one affine transform per vector), one
+// gf2p8mulb per product, and the result mapped back before it is stored,
+// so every kernel's inputs and outputs stay in the tower basis.
+ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET __m256i toGfni(__m256i v) {
+    return _mm256_gf2p8affine_epi64_epi8(v, _mm256_set1_epi64x(static_cast<long long>(kGfniBasis.toGfni)), 0);
+}
+ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET __m256i fromGfni(__m256i v) {
+    return _mm256_gf2p8affine_epi64_epi8(v, _mm256_set1_epi64x(static_cast<long long>(kGfniBasis.fromGfni)), 0);
+}
+ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET __m128i fromGfni(__m128i v) {
+    return _mm_gf2p8affine_epi64_epi8(v, _mm_set1_epi64x(static_cast<long long>(kGfniBasis.fromGfni)), 0);
+}
+ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET __m256i mulGfni(__m256i a, __m256i b) {
+    return _mm256_gf2p8mul_epi8(a, b);
+}
+ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET __m128i mulGfni(__m128i a, __m128i b) {
+    return _mm_gf2p8mul_epi8(a, b);
+}
+// acc * x ^ u.
+ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET __m256i hornerGfni(__m256i acc, __m256i x, __m256i u) {
+    return _mm256_xor_si256(mulGfni(acc, x), u);
+}
+
+// The 16 points of an expanded block, in the field of gf2p8mulb: the
+// logarithms of their nibbles (planes 0 and 1) looked up in the images of
+// the GF(16) powers.
+ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET __m128i gfniPoints(const uint8_t* points) {
+    return _mm_xor_si128(_mm_shuffle_epi8(loadAligned(kGfniBasis.lowOfLog), loadAligned(points)),
+                         _mm_shuffle_epi8(loadAligned(kGfniBasis.highOfLog), loadAligned(points + 16)));
+}
+
+// Coefficients 16 c .. 16 c + 15 of a polynomial with `count` of them, 0
+// from count on; reads only coefficients below count.
+ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET __m128i coefficientChunk(const uint8_t* p, int32_t count, int32_t c) {
+    const int32_t rest = count - 16 * c;
+    if (rest >= 16) return loadAny(p + 16 * c);
+    alignas(16) uint8_t chunk[16] = {};
+    if (rest > 0) std::memcpy(chunk, p + 16 * c, static_cast<size_t>(rest));
+    return loadAligned(chunk);
+}
+
+// The chunks of one polynomial in both halves, and of two polynomials side
+// by side (p in the low half, q in the high), in the field of gf2p8mulb.
+struct ChunksInBothHalves {
+    const uint8_t* p;
+    int32_t count;
+    ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET __m256i operator()(int32_t c) const {
+        return toGfni(both(coefficientChunk(p, count, c)));
+    }
+};
+struct ChunkPairs {
+    const uint8_t* p;
+    int32_t pCount;
+    const uint8_t* q;
+    int32_t qCount;
+    ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET __m256i operator()(int32_t c) const {
+        return toGfni(halves(coefficientChunk(p, pCount, c), coefficientChunk(q, qCount, c)));
+    }
+};
+
+// Lane-wise byte k of each 128-bit half of v (k in 0 .. 15 per half).
+ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET __m256i pickByte(__m256i v, __m256i k) {
+    return _mm256_shuffle_epi8(v, k);
+}
+
+// The block sums of 32 points (rows as blockHornerGfni leaves them for
+// points j in the low half and j + 16 in the high), transposed into the 16
+// columns V_l, then sum over l of theta^l V_l as E(theta^2) + theta
+// O(theta^2), E over the even l and O over the odd: two chains of seven
+// steps side by side and a last product by theta.
+ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET void syndromes32Gfni(uint8_t* out, __m256i (&rows)[16],
+                                                           const uint8_t* points) {
+    transpose16Wide(rows);
+    constexpr int32_t kRowOf[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+    const __m256i theta = halves(gfniPoints(points), gfniPoints(points + 64));
+    const __m256i square = mulGfni(theta, theta);
+    __m256i even = toGfni(rows[kRowOf[14]]), odd = toGfni(rows[kRowOf[15]]);
+#pragma GCC unroll 7
+    for (int32_t m = 6; m >= 0; --m) {
+        even = hornerGfni(even, square, toGfni(rows[kRowOf[2 * m]]));
+        odd = hornerGfni(odd, square, toGfni(rows[kRowOf[2 * m + 1]]));
+    }
+    storeWide(out, fromGfni(hornerGfni(odd, theta, even)));
+}
+
+// The same for 16 points, pairs[j] holding the block sums of points j (low
+// half) and j + 8 (high): the halves as the 16 rows of the 16-byte
+// transpose, E in the low half of one chain and O in the high.
+ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET void syndromes16Gfni(uint8_t* out, const __m256i (&pairs)[8],
+                                                           const uint8_t* points) {
+    __m128i rows[16];
+    for (int32_t j = 0; j < 8; ++j) {
+        const __m256i mapped = toGfni(pairs[j]);
+        rows[j] = _mm256_castsi256_si128(mapped);
+        rows[j + 8] = _mm256_extracti128_si256(mapped, 1);
+    }
+    transpose16(rows);
+    constexpr int32_t kRowOf[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+    const __m128i theta = gfniPoints(points);
+    const __m256i square = both(mulGfni(theta, theta));
+    __m256i h = halves(rows[kRowOf[14]], rows[kRowOf[15]]);
+#pragma GCC unroll 7
+    for (int32_t m = 6; m >= 0; --m) h = hornerGfni(h, square, halves(rows[kRowOf[2 * m]], rows[kRowOf[2 * m + 1]]));
+    const __m128i odd = _mm256_extracti128_si256(h, 1), even = _mm256_castsi256_si128(h);
+    storeAny(out, fromGfni(_mm_xor_si128(mulGfni(odd, theta), even)));
+}
+
+// Scalar: out[j] = R(theta_j); the block sums by blockHornerGfni (products
+// by the constants theta^16, theta^32), the rest in the field of gf2p8mulb.
 ZANDI_GFNI_TARGET void syndromesGfni(uint8_t* out, const uint8_t* received, const uint8_t* blockPowers,
                                      const uint8_t* roots, int32_t count) {
     alignas(16) uint8_t squares[256];
@@ -423,15 +531,112 @@ ZANDI_GFNI_TARGET void syndromesGfni(uint8_t* out, const uint8_t* received, cons
         for (int32_t r = 0; r < 16; r += kGfniChains)
             blockHornerGfni<kGfniChains>(rows + r, received, blockPowers + j + r, blockPowers + j + 16 + r,
                                          squares + j + r, squares + j + 16 + r);
-        syndromes32FromRows(out + j, rows, roots + 4 * j);
+        syndromes32Gfni(out + j, rows, roots + 4 * j);
     }
     if (j < count) {
         __m256i pairs[8];
         for (int32_t r = 0; r < 8; r += kGfniChains)
             blockHornerGfni<kGfniChains>(pairs + r, received, blockPowers + j + r, blockPowers + j + 8 + r,
                                          squares + j + r, squares + j + 8 + r);
-        syndromes16FromPairs(out + j, pairs, roots + 4 * j);
+        syndromes16Gfni(out + j, pairs, roots + 4 * j);
     }
+}
+
+// Horner split in even and odd coefficients, p(x) = E(x^2) + x O(x^2),
+// for chains that would otherwise wait on each product: `even` and `odd`
+// step in `square` = x^2 over the coefficient pairs (2k, 2k + 1) from the
+// top down, taking coefficient 2k (2k + 1) from byte evenIndex (oddIndex)
+// of each half of its 16-coefficient chunk. `chunk(c)` gives chunk c in
+// the field of gf2p8mulb. The chains start at the top pair, so no product
+// is spent on a zero accumulator.
+template <typename Chunk>
+ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET void evenOddChains(__m256i& even, __m256i& odd, __m256i square,
+                                                         int32_t count, __m256i evenIndex, __m256i oddIndex,
+                                                         Chunk chunk) {
+    int32_t k = (count - 1) / 2;  // the top pair
+    __m256i coefficients = chunk(k / 8);
+    const __m256i pairStep = _mm256_set1_epi8(2);
+    __m256i e = _mm256_add_epi8(evenIndex, _mm256_set1_epi8(static_cast<char>(2 * (k & 7))));
+    __m256i o = _mm256_add_epi8(oddIndex, _mm256_set1_epi8(static_cast<char>(2 * (k & 7))));
+    even = pickByte(coefficients, e);
+    odd = pickByte(coefficients, o);
+    for (--k; k >= 0; --k) {
+        if ((k & 7) == 7) {
+            coefficients = chunk(k / 8);
+            e = _mm256_add_epi8(evenIndex, _mm256_set1_epi8(14));
+            o = _mm256_add_epi8(oddIndex, _mm256_set1_epi8(14));
+        } else {
+            e = _mm256_sub_epi8(e, pairStep);
+            o = _mm256_sub_epi8(o, pairStep);
+        }
+        even = hornerGfni(even, square, pickByte(coefficients, e));
+        odd = hornerGfni(odd, square, pickByte(coefficients, o));
+    }
+}
+
+// Scalar: eval16(outP, p, pCount, points) and eval16(outQ, q, qCount,
+// points); p in the low half and q in the high of an even and an odd
+// chain, the shorter polynomial led by zero coefficients.
+ZANDI_GFNI_TARGET void evalPairGfni(uint8_t* outP, const uint8_t* p, int32_t pCount, uint8_t* outQ,
+                                    const uint8_t* q, int32_t qCount, const uint8_t* points) {
+    const __m256i x = both(gfniPoints(points));
+    const int32_t count = pCount > qCount ? pCount : qCount;
+    __m256i even, odd;
+    evenOddChains(even, odd, mulGfni(x, x), count, _mm256_setzero_si256(), _mm256_set1_epi8(1),
+                  ChunkPairs{p, pCount, q, qCount});
+    alignas(32) uint8_t out[32];
+    storeWide(out, fromGfni(hornerGfni(odd, x, even)));
+    std::memcpy(outP, out, 16);
+    std::memcpy(outQ, out + 16, 16);
+}
+
+// Scalar: acc = coeffs[count - 1]; for i down to 0: acc = acc * P ^
+// coeffs[i]; E in the low half of one chain and O in the high.
+ZANDI_GFNI_TARGET void eval16Gfni(uint8_t* out, const uint8_t* coeffs, int32_t count, const uint8_t* points) {
+    const __m128i x = gfniPoints(points);
+    __m256i chain, unused;  // both halves of one chain carry E and O; the second chain is dropped
+    const __m256i index = halves(_mm_setzero_si128(), _mm_set1_epi8(1));
+    evenOddChains(chain, unused, both(mulGfni(x, x)), count, index, index, ChunksInBothHalves{coeffs, count});
+    const __m128i odd = _mm256_extracti128_si256(chain, 1), even = _mm256_castsi256_si128(chain);
+    storeAny(out, fromGfni(_mm_xor_si128(mulGfni(odd, x), even)));
+}
+
+// Scalar: eval16(out, ..., points) and eval16(out + 16, ..., points + 64):
+// the 32 points in an even and an odd chain.
+ZANDI_GFNI_TARGET void eval32Gfni(uint8_t* out, const uint8_t* coeffs, int32_t count, const uint8_t* points) {
+    const __m256i x = halves(gfniPoints(points), gfniPoints(points + 64));
+    __m256i even, odd;
+    evenOddChains(even, odd, mulGfni(x, x), count, _mm256_setzero_si256(), _mm256_set1_epi8(1),
+                  ChunksInBothHalves{coeffs, count});
+    storeWide(out, fromGfni(hornerGfni(odd, x, even)));
+}
+
+// Scalar: out[i] = p(beta^i), i = 0 .. 255; Horner at all 256 points at
+// once, eight independent 32-lane chains of one gf2p8mulb per step (the
+// points beta^i mapped from towerPowers; expandedPowers is not needed).
+ZANDI_GFNI_TARGET void chienGfni(uint8_t* out, const uint8_t* p, int32_t degree, const uint8_t* towerPowers,
+                                 const uint8_t* /*expandedPowers*/) {
+    __m256i x[8], values[8];
+    for (int32_t a = 0; a < 8; ++a) x[a] = toGfni(loadWide(towerPowers + 32 * a));
+    const ChunksInBothHalves chunk{p, degree + 1};
+    int32_t i = degree;
+    __m256i coefficients = chunk(i / 16);
+    __m256i index = _mm256_set1_epi8(static_cast<char>(i & 15));
+    const __m256i one = _mm256_set1_epi8(1);
+    const __m256i top = pickByte(coefficients, index);
+    for (auto& v : values) v = top;
+    for (--i; i >= 0; --i) {
+        if ((i & 15) == 15) {
+            coefficients = chunk(i / 16);
+            index = _mm256_set1_epi8(15);
+        } else {
+            index = _mm256_sub_epi8(index, one);
+        }
+        const __m256i u = pickByte(coefficients, index);
+#pragma GCC unroll 8
+        for (int32_t a = 0; a < 8; ++a) values[a] = hornerGfni(values[a], x[a], u);
+    }
+    for (int32_t a = 0; a < 8; ++a) storeWide(out + 32 * a, fromGfni(values[a]));
 }
 
 // Scalar: out[i] = p(beta^i), i = 0 .. 255; as the 16-byte chien with
@@ -463,36 +668,6 @@ ZANDI_VECTOR_TARGET void chienWide(uint8_t* out, const uint8_t* p, int32_t degre
     for (int32_t a = 0; a < 8; ++a) storeWide(out + 32 * a, values[a]);
 }
 
-// Scalar: out[i] = p(beta^i), i = 0 .. 255; chienWide with the products
-// by the coefficient and by the block step beta^(32 j) done by the byte
-// affine transform (the powers beta^(j l) stay a Horner chain on nibbles,
-// joined into bytes once per term).
-ZANDI_GFNI_TARGET void chienGfni(uint8_t* out, const uint8_t* p, int32_t degree, const uint8_t* towerPowers,
-                                 const uint8_t* expandedPowers) {
-    const __m256i log = both(loadAligned(kGf16.accumulatorLog)), exp = both(loadAligned(kGf16.exp));
-    const __m256i zero = _mm256_setzero_si256();
-    __m256i values[8];
-    for (auto& v : values) v = _mm256_set1_epi8(static_cast<char>(p[0]));
-    WideHorner powers;  // beta^(j l) in lane l, as nibbles
-    wideStart(powers, expandedPowers, _mm256_set1_epi8(1));
-    int32_t stepLog = 0;  // 32 j mod 255
-    for (int32_t j = 1; j <= degree; ++j) {
-        wideStep(powers, log, exp, zero);
-        stepLog = stepLog + 32 >= 255 ? stepLog + 32 - 255 : stepLog + 32;
-        if (p[j] == 0) continue;
-        const __m256i power = _mm256_or_si256(_mm256_slli_epi16(powers.hi, 4), powers.lo);
-        __m256i term = mulAffine(_mm256_set1_epi64x(static_cast<long long>(kTowerAffine.matrix[p[j]])), power);
-        values[0] = _mm256_xor_si256(values[0], term);
-        const __m256i step = _mm256_set1_epi64x(static_cast<long long>(kTowerAffine.matrix[towerPowers[stepLog]]));
-#pragma GCC unroll 7
-        for (int32_t a = 1; a < 8; ++a) {
-            term = mulAffine(step, term);
-            values[a] = _mm256_xor_si256(values[a], term);
-        }
-    }
-    for (int32_t a = 0; a < 8; ++a) storeWide(out + 32 * a, values[a]);
-}
-
 }  // namespace
 }  // namespace avx2
 
@@ -501,8 +676,8 @@ const TowerKernels kAvx2Kernels = {avx2::convertWide, avx2::expand,      avx2::e
                                    avx2::polyMulWide, avx2::syndromesWide, avx2::chienWide, avx2::mulLinear,
                                    avx2::convertReversed};
 
-const TowerKernels kGfniKernels = {avx2::convertWide, avx2::expand,      avx2::eval16,
-                                   avx2::eval32Wide,  avx2::evalPairWide, avx2::mulCWide,    avx2::mulAddCWide,
+const TowerKernels kGfniKernels = {avx2::convertWide, avx2::expand,      avx2::eval16Gfni,
+                                   avx2::eval32Gfni,  avx2::evalPairGfni, avx2::mulCWide,    avx2::mulAddCWide,
                                    avx2::polyMulWide, avx2::syndromesGfni, avx2::chienGfni, avx2::mulLinear,
                                    avx2::convertReversed};
 

@@ -441,14 +441,66 @@ ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET __m128i gfniPoints(const uint8_t* points) 
                          _mm_shuffle_epi8(loadAligned(kGfniBasis.highOfLog), loadAligned(points + 16)));
 }
 
+// The shuffle that puts the first `rest` (0 .. 15) bytes of a block in
+// order when they were loaded as two overlapping pieces of h bytes (h the
+// largest of 8, 4, 2, 1 not above rest): the first h at bytes 0 .. h - 1,
+// the last h at bytes 8 .. 8 + h - 1; lanes from rest on give 0.
+struct alignas(16) PartialChunkShuffles {
+    uint8_t of[16][16];
+};
+
+constexpr int32_t partialChunkPiece(int32_t rest) {
+    return rest >= 8 ? 8 : rest >= 4 ? 4 : rest >= 2 ? 2 : 1;
+}
+
+constexpr PartialChunkShuffles makePartialChunkShuffles() {
+    PartialChunkShuffles t{};
+    for (int32_t rest = 0; rest < 16; ++rest) {
+        const int32_t h = partialChunkPiece(rest);
+        for (int32_t i = 0; i < 16; ++i)
+            t.of[rest][i] = static_cast<uint8_t>(i >= rest ? 0x80 : i < h ? i : 8 + i - (rest - h));
+    }
+    return t;
+}
+
+constexpr PartialChunkShuffles kPartialChunkShuffles = makePartialChunkShuffles();
+
+// Bytes p[0 .. rest) in lanes 0 .. rest - 1, 0 above, for rest < 16: two
+// loads inside the bytes and one shuffle (a copy through a stack buffer
+// would stall the reload on the store).
+ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET __m128i partialChunk(const uint8_t* p, int32_t rest) {
+    if (rest <= 0) return _mm_setzero_si128();
+    const int32_t h = partialChunkPiece(rest);
+    const uint8_t* last = p + rest - h;
+    uint64_t first = 0, second = 0;
+    if (h == 8) {
+        std::memcpy(&first, p, 8);
+        std::memcpy(&second, last, 8);
+    } else if (h == 4) {
+        uint32_t a, b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, last, 4);
+        first = a;
+        second = b;
+    } else if (h == 2) {
+        uint16_t a, b;
+        std::memcpy(&a, p, 2);
+        std::memcpy(&b, last, 2);
+        first = a;
+        second = b;
+    } else {
+        first = second = p[0];
+    }
+    const __m128i pieces = _mm_set_epi64x(static_cast<long long>(second), static_cast<long long>(first));
+    return _mm_shuffle_epi8(pieces, loadAligned(kPartialChunkShuffles.of[rest]));
+}
+
 // Coefficients 16 c .. 16 c + 15 of a polynomial with `count` of them, 0
 // from count on; reads only coefficients below count.
 ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET __m128i coefficientChunk(const uint8_t* p, int32_t count, int32_t c) {
     const int32_t rest = count - 16 * c;
     if (rest >= 16) return loadAny(p + 16 * c);
-    alignas(16) uint8_t chunk[16] = {};
-    if (rest > 0) std::memcpy(chunk, p + 16 * c, static_cast<size_t>(rest));
-    return loadAligned(chunk);
+    return partialChunk(p + 16 * c, rest);
 }
 
 // The chunks of one polynomial in both halves, and of two polynomials side

@@ -383,6 +383,14 @@ ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET __m256i mulAffine(__m256i matrix, __m256i 
     return _mm256_gf2p8affine_epi64_epi8(v, matrix, 0);
 }
 
+// v as computed, opaque to the compiler's reassociation of exclusive ors:
+// a chain step acc * c ^ (t ^ u) must keep one exclusive or after the
+// product on the chain, not two.
+ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET __m256i asComputed(__m256i v) {
+    __asm__("" : "+x"(v));
+    return v;
+}
+
 // blockHornerWide with the products by the byte affine transform: the
 // same chains, two blocks per step, acc <- acc * q^2 ^ (block 2k+1 * q ^
 // block 2k).
@@ -404,7 +412,7 @@ ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET void blockHornerGfni(__m256i* rows, const 
         const __m256i lower = both(loadAligned(received + 16 * (b - 1)));
         for (int32_t i = 0; i < kChains; ++i)
             acc[i] = _mm256_xor_si256(mulAffine(square[i], acc[i]),
-                                      _mm256_xor_si256(mulAffine(single[i], upper), lower));
+                                      asComputed(_mm256_xor_si256(mulAffine(single[i], upper), lower)));
     }
     for (int32_t i = 0; i < kChains; ++i) rows[i] = acc[i];
 }
@@ -527,44 +535,63 @@ ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET __m256i pickByte(__m256i v, __m256i k) {
     return _mm256_shuffle_epi8(v, k);
 }
 
-// The block sums of 32 points (rows as blockHornerGfni leaves them for
-// points j in the low half and j + 16 in the high), transposed into the 16
-// columns V_l, then sum over l of theta^l V_l as E(theta^2) + theta
-// O(theta^2), E over the even l and O over the odd: two chains of seven
-// steps side by side and a last product by theta.
+// The sum over l < 16 of theta^l V_l, the columns V_l of the block sums,
+// is taken as four chains of three steps in theta^4 where one chain would
+// take fifteen: C_r = sum over k of theta^(4k) V_(4k + r), then (C_0 +
+// theta^2 C_2) + theta (C_1 + theta^2 C_3).
+
+// For 32 points: rows as blockHornerGfni leaves them for points j (low
+// half) and j + 16 (high), transposed into the 16 columns of 32 lanes.
 ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET void syndromes32Gfni(uint8_t* out, __m256i (&rows)[16],
                                                            const uint8_t* points) {
     transpose16Wide(rows);
     constexpr int32_t kRowOf[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
     const __m256i theta = halves(gfniPoints(points), gfniPoints(points + 64));
-    const __m256i square = mulGfni(theta, theta);
-    __m256i even = toGfni(rows[kRowOf[14]]), odd = toGfni(rows[kRowOf[15]]);
-#pragma GCC unroll 7
-    for (int32_t m = 6; m >= 0; --m) {
-        even = hornerGfni(even, square, toGfni(rows[kRowOf[2 * m]]));
-        odd = hornerGfni(odd, square, toGfni(rows[kRowOf[2 * m + 1]]));
-    }
+    const __m256i square = mulGfni(theta, theta), fourth = mulGfni(square, square);
+    __m256i c[4];
+    for (int32_t r = 0; r < 4; ++r) c[r] = toGfni(rows[kRowOf[12 + r]]);
+#pragma GCC unroll 3
+    for (int32_t k = 2; k >= 0; --k)
+        for (int32_t r = 0; r < 4; ++r) c[r] = hornerGfni(c[r], fourth, toGfni(rows[kRowOf[4 * k + r]]));
+    const __m256i even = hornerGfni(c[2], square, c[0]), odd = hornerGfni(c[3], square, c[1]);
     storeWide(out, fromGfni(hornerGfni(odd, theta, even)));
 }
 
-// The same for 16 points, pairs[j] holding the block sums of points j (low
-// half) and j + 8 (high): the halves as the 16 rows of the 16-byte
-// transpose, E in the low half of one chain and O in the high.
+// For 16 points: pairs[j] holding the block sums of points j (low half)
+// and j + 8 (high). Three rounds of the in-lane transpose on the eight
+// registers leave register bitReversed3(m) with the 64-bit pieces (V_2m,
+// V_2m+1 of points 0 .. 7 | V_2m, V_2m+1 of points 8 .. 15); one 64-bit
+// permutation makes it (V_2m | V_2m+1) for the 16 points in order (half
+// the shuffles of a 16-byte transpose of the 16 rows), so C_0, C_1 share
+// one chain and C_2, C_3 another.
 ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET void syndromes16Gfni(uint8_t* out, const __m256i (&pairs)[8],
                                                            const uint8_t* points) {
-    __m128i rows[16];
-    for (int32_t j = 0; j < 8; ++j) {
-        const __m256i mapped = toGfni(pairs[j]);
-        rows[j] = _mm256_castsi256_si128(mapped);
-        rows[j + 8] = _mm256_extracti128_si256(mapped, 1);
+    __m256i x[8];
+    for (int32_t j = 0; j < 8; ++j) x[j] = toGfni(pairs[j]);
+#define ZANDI_TRANSPOSE_ROUND(bit, lo, hi)                        \
+    for (int32_t a = 0; a < 8; ++a) {                             \
+        if (a & (1 << (bit))) continue;                           \
+        const __m256i first = x[a], second = x[a | (1 << (bit))]; \
+        x[a] = lo(first, second);                                 \
+        x[a | (1 << (bit))] = hi(first, second);                  \
     }
-    transpose16(rows);
-    constexpr int32_t kRowOf[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+    ZANDI_TRANSPOSE_ROUND(0, _mm256_unpacklo_epi8, _mm256_unpackhi_epi8)
+    ZANDI_TRANSPOSE_ROUND(1, _mm256_unpacklo_epi16, _mm256_unpackhi_epi16)
+    ZANDI_TRANSPOSE_ROUND(2, _mm256_unpacklo_epi32, _mm256_unpackhi_epi32)
+#undef ZANDI_TRANSPOSE_ROUND
+    constexpr int32_t kRegisterOf[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    __m256i columns[8];  // (V_2m | V_2m+1)
+    for (int32_t m = 0; m < 8; ++m) columns[m] = _mm256_permute4x64_epi64(x[kRegisterOf[m]], 0xD8);
     const __m128i theta = gfniPoints(points);
-    const __m256i square = both(mulGfni(theta, theta));
-    __m256i h = halves(rows[kRowOf[14]], rows[kRowOf[15]]);
-#pragma GCC unroll 7
-    for (int32_t m = 6; m >= 0; --m) h = hornerGfni(h, square, halves(rows[kRowOf[2 * m]], rows[kRowOf[2 * m + 1]]));
+    const __m128i square = mulGfni(theta, theta);
+    const __m256i fourth = both(mulGfni(square, square));
+    __m256i low = columns[6], high = columns[7];  // (C_0 | C_1), (C_2 | C_3)
+#pragma GCC unroll 3
+    for (int32_t k = 2; k >= 0; --k) {
+        low = hornerGfni(low, fourth, columns[2 * k]);
+        high = hornerGfni(high, fourth, columns[2 * k + 1]);
+    }
+    const __m256i h = hornerGfni(high, both(square), low);  // (E | O)
     const __m128i odd = _mm256_extracti128_si256(h, 1), even = _mm256_castsi256_si128(h);
     storeAny(out, fromGfni(_mm_xor_si128(mulGfni(odd, theta), even)));
 }

@@ -8,9 +8,10 @@
 // 128-bit half, so a table is either the same in both halves or, where two
 // constants are worked on side by side, one per half.
 //
-// The Gfni set is this set with the constant products of the syndromes'
-// block stage and of the Chien search done by gf2p8affineqb (one 8x8 bit
-// matrix per constant), chosen only when the processor also reports GFNI.
+// The Gfni set is this set with the syndromes, the Chien search and the
+// evaluations done with the GFNI instructions (products by constants by
+// gf2p8affineqb, products of two variables by gf2p8mulb in its field),
+// chosen only when the processor also reports GFNI.
 #include "tower/kernels.hpp"
 
 #if defined(ZANDI_HAVE_SSSE3)
@@ -366,9 +367,10 @@ ZANDI_VECTOR_TARGET void syndromesWide(uint8_t* out, const uint8_t* received, co
     if (j < count) syndromes16Wide(out + j, received, word, blockPowers + j, squares + j, roots + 4 * j);
 }
 
-// The Gfni set: the block sums with the byte affine transform, one
-// instruction per product by a constant in place of two nibble lookups,
-// and the received blocks taken whole (no nibble split).
+// The Gfni set: the syndromes' block sums with the byte affine transform,
+// one instruction per product by a constant in place of two nibble
+// lookups, the received blocks taken whole (no nibble split); every
+// product of two variables by gf2p8mulb in the field it computes in.
 #define ZANDI_GFNI_TARGET __attribute__((target("avx2,gfni")))
 
 // Chains of block sums worked on side by side (two matrices each).

@@ -26,8 +26,10 @@
 namespace zandi {
 
 // The AVX2 set works on 32 bytes per step where a kernel's work allows. The
-// Gfni set is the AVX2 set with the syndromes' products by constants done
-// by the byte affine transform, one instruction per product.
+// Gfni set is the AVX2 set with the syndromes, the Chien search and the
+// evaluations done by the GFNI instructions: products by constants by the
+// byte affine transform, products of two variables by gf2p8mulb after a
+// change of basis into its field (and back before every store).
 enum class KernelSet : uint32_t { Scalar = 0, Ssse3 = 1, Avx2 = 2, Gfni = 3 };
 
 // Number of 16-byte blocks a kernel processes for a length.
@@ -102,10 +104,11 @@ struct TowerKernels {
     // The Chien search's values: out[i] = p(beta^i) for i = 0 .. 255, p of
     // degree `degree` with coefficients p[0 .. degree] (read byte by byte),
     // beta^i = towerPowers[i] (256 bytes, a known field's towerExp), and
-    // `expandedPowers` those powers expanded (1024 bytes). The vector sets
-    // evaluate term by term: lane l of a block of points carries
+    // `expandedPowers` those powers expanded (1024 bytes). The SSSE3 and
+    // AVX2 sets evaluate term by term: lane l of a block of points carries
     // p_j * beta^(j l), and each next block multiplies it by the constant
-    // beta^(16 j) (or beta^(32 j)). Writes exactly 256 bytes to out (any
+    // beta^(16 j) (or beta^(32 j)); the Gfni set by Horner at all 256
+    // points from towerPowers. Writes exactly 256 bytes to out (any
     // alignment); expandedPowers 16-byte aligned.
     void (*chien)(uint8_t* out, const uint8_t* p, int32_t degree, const uint8_t* towerPowers,
                   const uint8_t* expandedPowers);

@@ -122,21 +122,82 @@ struct alignas(16) TowerAffineMatrices {
     uint64_t matrix[256];
 };
 
+// The matrix, in that layout, of the GF(2)-linear byte map that sends bit
+// j to images[j].
+constexpr uint64_t affineMatrixOf(const uint8_t (&images)[8]) {
+    uint64_t bits = 0;
+    for (uint32_t j = 0; j < 8; ++j)
+        for (uint32_t i = 0; i < 8; ++i)
+            if (images[j] & (1u << i)) bits |= uint64_t{1} << (8 * (7 - i) + j);
+    return bits;
+}
+
 constexpr TowerAffineMatrices makeTowerAffineMatrices() {
     TowerAffineMatrices m{};
     for (uint32_t w = 0; w < 256; ++w) {
-        uint64_t bits = 0;
-        for (uint32_t j = 0; j < 8; ++j) {
-            const uint8_t image = towerMul(static_cast<uint8_t>(w), static_cast<uint8_t>(1u << j));
-            for (uint32_t i = 0; i < 8; ++i)
-                if (image & (1u << i)) bits |= uint64_t{1} << (8 * (7 - i) + j);
-        }
-        m.matrix[w] = bits;
+        uint8_t images[8] = {};
+        for (uint32_t j = 0; j < 8; ++j) images[j] = towerMul(static_cast<uint8_t>(w), static_cast<uint8_t>(1u << j));
+        m.matrix[w] = affineMatrixOf(images);
     }
     return m;
 }
 
 inline constexpr TowerAffineMatrices kTowerAffine = makeTowerAffineMatrices();
+
+// The field whose products gf2p8mulb computes: GF(2)[x]/(x^8 + x^4 + x^3 +
+// x + 1), a byte holding x^0..x^7 in bits 0..7.
+constexpr uint32_t kGfniPolynomial = 0x11B;
+
+// The isomorphism between the tower field and that field, for kernels that
+// multiply two variables with one gf2p8mulb: map both factors there, multiply,
+// map back. x corresponds to r, the smallest tower element with r^8 + r^4 +
+// r^3 + r + 1 = 0, so the byte with bits v_j stands for the tower element
+// sum of v_j r^j (fromGfni); toGfni is its inverse. Both are GF(2)-linear,
+// given as affine matrices (layout of kTowerAffine). lowOfLog and highOfLog
+// map a nibble's GF(16) logarithm (as the expanded planes 0 and 1 hold it;
+// kGf16LogZero shuffles to 0) straight to the image of that low or high
+// nibble, so a point is rebuilt from its expanded block in the other field
+// with two shuffles and an exclusive or.
+struct alignas(16) GfniBasis {
+    uint8_t lowOfLog[16];   // toGfni(z^i), z^i as the low nibble
+    uint8_t highOfLog[16];  // toGfni(z^i y), z^i as the high nibble
+    uint64_t toGfni;
+    uint64_t fromGfni;
+};
+
+constexpr GfniBasis makeGfniBasis() {
+    uint8_t root = 0;
+    for (uint32_t r = 2; r < 256 && root == 0; ++r) {
+        const auto x = static_cast<uint8_t>(r);
+        const uint8_t x2 = towerMul(x, x), x3 = towerMul(x2, x), x4 = towerMul(x2, x2), x8 = towerMul(x4, x4);
+        if ((x8 ^ x4 ^ x3 ^ x ^ 1) == 0) root = x;
+    }
+    uint8_t fromImages[8] = {};
+    uint8_t power = 1;
+    for (auto& image : fromImages) {
+        image = power;
+        power = towerMul(power, root);
+    }
+    uint8_t to[256] = {};
+    for (uint32_t v = 0; v < 256; ++v) {
+        uint8_t image = 0;
+        for (uint32_t j = 0; j < 8; ++j)
+            if (v & (1u << j)) image ^= fromImages[j];
+        to[image] = static_cast<uint8_t>(v);
+    }
+    uint8_t toImages[8] = {};
+    for (uint32_t j = 0; j < 8; ++j) toImages[j] = to[1u << j];
+    GfniBasis b{};
+    b.toGfni = affineMatrixOf(toImages);
+    b.fromGfni = affineMatrixOf(fromImages);
+    for (uint32_t i = 0; i < 16; ++i) {
+        b.lowOfLog[i] = to[kGf16.exp[i]];
+        b.highOfLog[i] = to[kGf16.exp[i] << 4];
+    }
+    return b;
+}
+
+inline constexpr GfniBasis kGfniBasis = makeGfniBasis();
 
 // Logarithms of the tower field to a fixed generator (the smallest
 // primitive element), independent of any caller's field, for scalar

@@ -8,9 +8,10 @@
 // 128-bit half, so a table is either the same in both halves or, where two
 // constants are worked on side by side, one per half.
 //
-// The Gfni set is this set with the constant products of the syndromes'
-// block stage and of the Chien search done by gf2p8affineqb (one 8x8 bit
-// matrix per constant), chosen only when the processor also reports GFNI.
+// The Gfni set is this set with the syndromes, the Chien search and the
+// evaluations done with the GFNI instructions (products by constants by
+// gf2p8affineqb, products of two variables by gf2p8mulb in its field),
+// chosen only when the processor also reports GFNI.
 #include "tower/kernels.hpp"
 
 #if defined(ZANDI_HAVE_SSSE3)
@@ -385,9 +386,10 @@ ZANDI_VECTOR_TARGET void syndromesWide(uint8_t* out, const uint8_t* received, co
     if (j < count) syndromes16Wide(out + j, received, word, blockPowers + j, squares + j, roots + 4 * j);
 }
 
-// The Gfni set: the block sums with the byte affine transform, one
-// instruction per product by a constant in place of two nibble lookups,
-// and the received blocks taken whole (no nibble split).
+// The Gfni set: the syndromes' block sums with the byte affine transform,
+// one instruction per product by a constant in place of two nibble
+// lookups, the received blocks taken whole (no nibble split); every
+// product of two variables by gf2p8mulb in the field it computes in.
 #define ZANDI_GFNI_TARGET __attribute__((target("avx2,gfni")))
 
 // Chains of block sums worked on side by side (two matrices each).
@@ -400,6 +402,14 @@ ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET __m256i affinePair(uint8_t w0, uint8_t w1)
 }
 ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET __m256i mulAffine(__m256i matrix, __m256i v) {
     return _mm256_gf2p8affine_epi64_epi8(v, matrix, 0);
+}
+
+// v as computed, opaque to the compiler's reassociation of exclusive ors:
+// a chain step acc * c ^ (t ^ u) must keep one exclusive or after the
+// product on the chain, not two.
+ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET __m256i asComputed(__m256i v) {
+    __asm__("" : "+x"(v));
+    return v;
 }
 
 // blockHornerWide with the products by the byte affine transform: the
@@ -423,13 +433,192 @@ ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET void blockHornerGfni(__m256i* rows, const 
         const __m256i lower = both(loadAligned(received + 16 * (b - 1)));
         for (int32_t i = 0; i < kChains; ++i)
             acc[i] = _mm256_xor_si256(mulAffine(square[i], acc[i]),
-                                      _mm256_xor_si256(mulAffine(single[i], upper), lower));
+                                      asComputed(_mm256_xor_si256(mulAffine(single[i], upper), lower)));
     }
     for (int32_t i = 0; i < kChains; ++i) rows[i] = acc[i];
 }
 
-// Scalar: out[j] = R(theta_j); syndromesWide with the block sums of
-// blockHornerGfni.
+// Products of two variables: both factors in the field of gf2p8mulb (the
+// basis change of kGfniBasis, one affine transform per vector), one
+// gf2p8mulb per product, and the result mapped back before it is stored,
+// so every kernel's inputs and outputs stay in the tower basis.
+ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET __m256i toGfni(__m256i v) {
+    return _mm256_gf2p8affine_epi64_epi8(v, _mm256_set1_epi64x(static_cast<long long>(kGfniBasis.toGfni)), 0);
+}
+ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET __m256i fromGfni(__m256i v) {
+    return _mm256_gf2p8affine_epi64_epi8(v, _mm256_set1_epi64x(static_cast<long long>(kGfniBasis.fromGfni)), 0);
+}
+ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET __m128i fromGfni(__m128i v) {
+    return _mm_gf2p8affine_epi64_epi8(v, _mm_set1_epi64x(static_cast<long long>(kGfniBasis.fromGfni)), 0);
+}
+ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET __m256i mulGfni(__m256i a, __m256i b) {
+    return _mm256_gf2p8mul_epi8(a, b);
+}
+ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET __m128i mulGfni(__m128i a, __m128i b) {
+    return _mm_gf2p8mul_epi8(a, b);
+}
+// acc * x ^ u.
+ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET __m256i hornerGfni(__m256i acc, __m256i x, __m256i u) {
+    return _mm256_xor_si256(mulGfni(acc, x), u);
+}
+
+// The 16 points of an expanded block, in the field of gf2p8mulb: the
+// logarithms of their nibbles (planes 0 and 1) looked up in the images of
+// the GF(16) powers.
+ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET __m128i gfniPoints(const uint8_t* points) {
+    return _mm_xor_si128(_mm_shuffle_epi8(loadAligned(kGfniBasis.lowOfLog), loadAligned(points)),
+                         _mm_shuffle_epi8(loadAligned(kGfniBasis.highOfLog), loadAligned(points + 16)));
+}
+
+// The shuffle that puts the first `rest` (0 .. 15) bytes of a block in
+// order when they were loaded as two overlapping pieces of h bytes (h the
+// largest of 8, 4, 2, 1 not above rest): the first h at bytes 0 .. h - 1,
+// the last h at bytes 8 .. 8 + h - 1; lanes from rest on give 0.
+struct alignas(16) PartialChunkShuffles {
+    uint8_t of[16][16];
+};
+
+constexpr int32_t partialChunkPiece(int32_t rest) {
+    return rest >= 8 ? 8 : rest >= 4 ? 4 : rest >= 2 ? 2 : 1;
+}
+
+constexpr PartialChunkShuffles makePartialChunkShuffles() {
+    PartialChunkShuffles t{};
+    for (int32_t rest = 0; rest < 16; ++rest) {
+        const int32_t h = partialChunkPiece(rest);
+        for (int32_t i = 0; i < 16; ++i)
+            t.of[rest][i] = static_cast<uint8_t>(i >= rest ? 0x80 : i < h ? i : 8 + i - (rest - h));
+    }
+    return t;
+}
+
+constexpr PartialChunkShuffles kPartialChunkShuffles = makePartialChunkShuffles();
+
+// Bytes p[0 .. rest) in lanes 0 .. rest - 1, 0 above, for rest < 16: two
+// loads inside the bytes and one shuffle (a copy through a stack buffer
+// would stall the reload on the store).
+ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET __m128i partialChunk(const uint8_t* p, int32_t rest) {
+    if (rest <= 0) return _mm_setzero_si128();
+    const int32_t h = partialChunkPiece(rest);
+    const uint8_t* last = p + rest - h;
+    uint64_t first = 0, second = 0;
+    if (h == 8) {
+        std::memcpy(&first, p, 8);
+        std::memcpy(&second, last, 8);
+    } else if (h == 4) {
+        uint32_t a, b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, last, 4);
+        first = a;
+        second = b;
+    } else if (h == 2) {
+        uint16_t a, b;
+        std::memcpy(&a, p, 2);
+        std::memcpy(&b, last, 2);
+        first = a;
+        second = b;
+    } else {
+        first = second = p[0];
+    }
+    const __m128i pieces = _mm_set_epi64x(static_cast<long long>(second), static_cast<long long>(first));
+    return _mm_shuffle_epi8(pieces, loadAligned(kPartialChunkShuffles.of[rest]));
+}
+
+// Coefficients 16 c .. 16 c + 15 of a polynomial with `count` of them, 0
+// from count on; reads only coefficients below count.
+ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET __m128i coefficientChunk(const uint8_t* p, int32_t count, int32_t c) {
+    const int32_t rest = count - 16 * c;
+    if (rest >= 16) return loadAny(p + 16 * c);
+    return partialChunk(p + 16 * c, rest);
+}
+
+// The chunks of one polynomial in both halves, and of two polynomials side
+// by side (p in the low half, q in the high), in the field of gf2p8mulb.
+struct ChunksInBothHalves {
+    const uint8_t* p;
+    int32_t count;
+    ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET __m256i operator()(int32_t c) const {
+        return toGfni(both(coefficientChunk(p, count, c)));
+    }
+};
+struct ChunkPairs {
+    const uint8_t* p;
+    int32_t pCount;
+    const uint8_t* q;
+    int32_t qCount;
+    ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET __m256i operator()(int32_t c) const {
+        return toGfni(halves(coefficientChunk(p, pCount, c), coefficientChunk(q, qCount, c)));
+    }
+};
+
+// Lane-wise byte k of each 128-bit half of v (k in 0 .. 15 per half).
+ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET __m256i pickByte(__m256i v, __m256i k) {
+    return _mm256_shuffle_epi8(v, k);
+}
+
+// The sum over l < 16 of theta^l V_l, the columns V_l of the block sums,
+// is taken as four chains of three steps in theta^4 where one chain would
+// take fifteen: C_r = sum over k of theta^(4k) V_(4k + r), then (C_0 +
+// theta^2 C_2) + theta (C_1 + theta^2 C_3).
+
+// For 32 points: rows as blockHornerGfni leaves them for points j (low
+// half) and j + 16 (high), transposed into the 16 columns of 32 lanes.
+ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET void syndromes32Gfni(uint8_t* out, __m256i (&rows)[16],
+                                                           const uint8_t* points) {
+    transpose16Wide(rows);
+    constexpr int32_t kRowOf[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+    const __m256i theta = halves(gfniPoints(points), gfniPoints(points + 64));
+    const __m256i square = mulGfni(theta, theta), fourth = mulGfni(square, square);
+    __m256i c[4];
+    for (int32_t r = 0; r < 4; ++r) c[r] = toGfni(rows[kRowOf[12 + r]]);
+#pragma GCC unroll 3
+    for (int32_t k = 2; k >= 0; --k)
+        for (int32_t r = 0; r < 4; ++r) c[r] = hornerGfni(c[r], fourth, toGfni(rows[kRowOf[4 * k + r]]));
+    const __m256i even = hornerGfni(c[2], square, c[0]), odd = hornerGfni(c[3], square, c[1]);
+    storeWide(out, fromGfni(hornerGfni(odd, theta, even)));
+}
+
+// For 16 points: pairs[j] holding the block sums of points j (low half)
+// and j + 8 (high). Three rounds of the in-lane transpose on the eight
+// registers leave register bitReversed3(m) with the 64-bit pieces (V_2m,
+// V_2m+1 of points 0 .. 7 | V_2m, V_2m+1 of points 8 .. 15); one 64-bit
+// permutation makes it (V_2m | V_2m+1) for the 16 points in order (half
+// the shuffles of a 16-byte transpose of the 16 rows), so C_0, C_1 share
+// one chain and C_2, C_3 another.
+ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET void syndromes16Gfni(uint8_t* out, const __m256i (&pairs)[8],
+                                                           const uint8_t* points) {
+    __m256i x[8];
+    for (int32_t j = 0; j < 8; ++j) x[j] = toGfni(pairs[j]);
+#define ZANDI_TRANSPOSE_ROUND(bit, lo, hi)                        \
+    for (int32_t a = 0; a < 8; ++a) {                             \
+        if (a & (1 << (bit))) continue;                           \
+        const __m256i first = x[a], second = x[a | (1 << (bit))]; \
+        x[a] = lo(first, second);                                 \
+        x[a | (1 << (bit))] = hi(first, second);                  \
+    }
+    ZANDI_TRANSPOSE_ROUND(0, _mm256_unpacklo_epi8, _mm256_unpackhi_epi8)
+    ZANDI_TRANSPOSE_ROUND(1, _mm256_unpacklo_epi16, _mm256_unpackhi_epi16)
+    ZANDI_TRANSPOSE_ROUND(2, _mm256_unpacklo_epi32, _mm256_unpackhi_epi32)
+#undef ZANDI_TRANSPOSE_ROUND
+    constexpr int32_t kRegisterOf[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    __m256i columns[8];  // (V_2m | V_2m+1)
+    for (int32_t m = 0; m < 8; ++m) columns[m] = _mm256_permute4x64_epi64(x[kRegisterOf[m]], 0xD8);
+    const __m128i theta = gfniPoints(points);
+    const __m128i square = mulGfni(theta, theta);
+    const __m256i fourth = both(mulGfni(square, square));
+    __m256i low = columns[6], high = columns[7];  // (C_0 | C_1), (C_2 | C_3)
+#pragma GCC unroll 3
+    for (int32_t k = 2; k >= 0; --k) {
+        low = hornerGfni(low, fourth, columns[2 * k]);
+        high = hornerGfni(high, fourth, columns[2 * k + 1]);
+    }
+    const __m256i h = hornerGfni(high, both(square), low);  // (E | O)
+    const __m128i odd = _mm256_extracti128_si256(h, 1), even = _mm256_castsi256_si128(h);
+    storeAny(out, fromGfni(_mm_xor_si128(mulGfni(odd, theta), even)));
+}
+
+// Scalar: out[j] = R(theta_j); the block sums by blockHornerGfni (products
+// by the constants theta^16, theta^32), the rest in the field of gf2p8mulb.
 ZANDI_GFNI_TARGET void syndromesGfni(uint8_t* out, const uint8_t* received, const uint8_t* blockPowers,
                                      const uint8_t* roots, int32_t count) {
     alignas(16) uint8_t squares[256];
@@ -442,15 +631,112 @@ ZANDI_GFNI_TARGET void syndromesGfni(uint8_t* out, const uint8_t* received, cons
         for (int32_t r = 0; r < 16; r += kGfniChains)
             blockHornerGfni<kGfniChains>(rows + r, received, blockPowers + j + r, blockPowers + j + 16 + r,
                                          squares + j + r, squares + j + 16 + r);
-        syndromes32FromRows(out + j, rows, roots + 4 * j);
+        syndromes32Gfni(out + j, rows, roots + 4 * j);
     }
     if (j < count) {
         __m256i pairs[8];
         for (int32_t r = 0; r < 8; r += kGfniChains)
             blockHornerGfni<kGfniChains>(pairs + r, received, blockPowers + j + r, blockPowers + j + 8 + r,
                                          squares + j + r, squares + j + 8 + r);
-        syndromes16FromPairs(out + j, pairs, roots + 4 * j);
+        syndromes16Gfni(out + j, pairs, roots + 4 * j);
     }
+}
+
+// Horner split in even and odd coefficients, p(x) = E(x^2) + x O(x^2),
+// for chains that would otherwise wait on each product: `even` and `odd`
+// step in `square` = x^2 over the coefficient pairs (2k, 2k + 1) from the
+// top down, taking coefficient 2k (2k + 1) from byte evenIndex (oddIndex)
+// of each half of its 16-coefficient chunk. `chunk(c)` gives chunk c in
+// the field of gf2p8mulb. The chains start at the top pair, so no product
+// is spent on a zero accumulator.
+template <typename Chunk>
+ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET void evenOddChains(__m256i& even, __m256i& odd, __m256i square,
+                                                         int32_t count, __m256i evenIndex, __m256i oddIndex,
+                                                         Chunk chunk) {
+    int32_t k = (count - 1) / 2;  // the top pair
+    __m256i coefficients = chunk(k / 8);
+    const __m256i pairStep = _mm256_set1_epi8(2);
+    __m256i e = _mm256_add_epi8(evenIndex, _mm256_set1_epi8(static_cast<char>(2 * (k & 7))));
+    __m256i o = _mm256_add_epi8(oddIndex, _mm256_set1_epi8(static_cast<char>(2 * (k & 7))));
+    even = pickByte(coefficients, e);
+    odd = pickByte(coefficients, o);
+    for (--k; k >= 0; --k) {
+        if ((k & 7) == 7) {
+            coefficients = chunk(k / 8);
+            e = _mm256_add_epi8(evenIndex, _mm256_set1_epi8(14));
+            o = _mm256_add_epi8(oddIndex, _mm256_set1_epi8(14));
+        } else {
+            e = _mm256_sub_epi8(e, pairStep);
+            o = _mm256_sub_epi8(o, pairStep);
+        }
+        even = hornerGfni(even, square, pickByte(coefficients, e));
+        odd = hornerGfni(odd, square, pickByte(coefficients, o));
+    }
+}
+
+// Scalar: eval16(outP, p, pCount, points) and eval16(outQ, q, qCount,
+// points); p in the low half and q in the high of an even and an odd
+// chain, the shorter polynomial led by zero coefficients.
+ZANDI_GFNI_TARGET void evalPairGfni(uint8_t* outP, const uint8_t* p, int32_t pCount, uint8_t* outQ,
+                                    const uint8_t* q, int32_t qCount, const uint8_t* points) {
+    const __m256i x = both(gfniPoints(points));
+    const int32_t count = pCount > qCount ? pCount : qCount;
+    __m256i even, odd;
+    evenOddChains(even, odd, mulGfni(x, x), count, _mm256_setzero_si256(), _mm256_set1_epi8(1),
+                  ChunkPairs{p, pCount, q, qCount});
+    alignas(32) uint8_t out[32];
+    storeWide(out, fromGfni(hornerGfni(odd, x, even)));
+    std::memcpy(outP, out, 16);
+    std::memcpy(outQ, out + 16, 16);
+}
+
+// Scalar: acc = coeffs[count - 1]; for i down to 0: acc = acc * P ^
+// coeffs[i]; E in the low half of one chain and O in the high.
+ZANDI_GFNI_TARGET void eval16Gfni(uint8_t* out, const uint8_t* coeffs, int32_t count, const uint8_t* points) {
+    const __m128i x = gfniPoints(points);
+    __m256i chain, unused;  // both halves of one chain carry E and O; the second chain is dropped
+    const __m256i index = halves(_mm_setzero_si128(), _mm_set1_epi8(1));
+    evenOddChains(chain, unused, both(mulGfni(x, x)), count, index, index, ChunksInBothHalves{coeffs, count});
+    const __m128i odd = _mm256_extracti128_si256(chain, 1), even = _mm256_castsi256_si128(chain);
+    storeAny(out, fromGfni(_mm_xor_si128(mulGfni(odd, x), even)));
+}
+
+// Scalar: eval16(out, ..., points) and eval16(out + 16, ..., points + 64):
+// the 32 points in an even and an odd chain.
+ZANDI_GFNI_TARGET void eval32Gfni(uint8_t* out, const uint8_t* coeffs, int32_t count, const uint8_t* points) {
+    const __m256i x = halves(gfniPoints(points), gfniPoints(points + 64));
+    __m256i even, odd;
+    evenOddChains(even, odd, mulGfni(x, x), count, _mm256_setzero_si256(), _mm256_set1_epi8(1),
+                  ChunksInBothHalves{coeffs, count});
+    storeWide(out, fromGfni(hornerGfni(odd, x, even)));
+}
+
+// Scalar: out[i] = p(beta^i), i = 0 .. 255; Horner at all 256 points at
+// once, eight independent 32-lane chains of one gf2p8mulb per step (the
+// points beta^i mapped from towerPowers; expandedPowers is not needed).
+ZANDI_GFNI_TARGET void chienGfni(uint8_t* out, const uint8_t* p, int32_t degree, const uint8_t* towerPowers,
+                                 const uint8_t* /*expandedPowers*/) {
+    __m256i x[8], values[8];
+    for (int32_t a = 0; a < 8; ++a) x[a] = toGfni(loadWide(towerPowers + 32 * a));
+    const ChunksInBothHalves chunk{p, degree + 1};
+    int32_t i = degree;
+    __m256i coefficients = chunk(i / 16);
+    __m256i index = _mm256_set1_epi8(static_cast<char>(i & 15));
+    const __m256i one = _mm256_set1_epi8(1);
+    const __m256i top = pickByte(coefficients, index);
+    for (auto& v : values) v = top;
+    for (--i; i >= 0; --i) {
+        if ((i & 15) == 15) {
+            coefficients = chunk(i / 16);
+            index = _mm256_set1_epi8(15);
+        } else {
+            index = _mm256_sub_epi8(index, one);
+        }
+        const __m256i u = pickByte(coefficients, index);
+#pragma GCC unroll 8
+        for (int32_t a = 0; a < 8; ++a) values[a] = hornerGfni(values[a], x[a], u);
+    }
+    for (int32_t a = 0; a < 8; ++a) storeWide(out + 32 * a, fromGfni(values[a]));
 }
 
 // Scalar: out[i] = p(beta^i), i = 0 .. 255; as the 16-byte chien with
@@ -476,36 +762,6 @@ ZANDI_VECTOR_TARGET void chienWide(uint8_t* out, const uint8_t* p, int32_t degre
 #pragma GCC unroll 7
         for (int32_t a = 1; a < 8; ++a) {
             term = mulByWideTables(step, term);
-            values[a] = _mm256_xor_si256(values[a], term);
-        }
-    }
-    for (int32_t a = 0; a < 8; ++a) storeWide(out + 32 * a, values[a]);
-}
-
-// Scalar: out[i] = p(beta^i), i = 0 .. 255; chienWide with the products
-// by the coefficient and by the block step beta^(32 j) done by the byte
-// affine transform (the powers beta^(j l) stay a Horner chain on nibbles,
-// joined into bytes once per term).
-ZANDI_GFNI_TARGET void chienGfni(uint8_t* out, const uint8_t* p, int32_t degree, const uint8_t* towerPowers,
-                                 const uint8_t* expandedPowers) {
-    const __m256i log = both(loadAligned(kGf16.accumulatorLog)), exp = both(loadAligned(kGf16.exp));
-    const __m256i zero = _mm256_setzero_si256();
-    __m256i values[8];
-    for (auto& v : values) v = _mm256_set1_epi8(static_cast<char>(p[0]));
-    WideHorner powers;  // beta^(j l) in lane l, as nibbles
-    wideStart(powers, expandedPowers, _mm256_set1_epi8(1));
-    int32_t stepLog = 0;  // 32 j mod 255
-    for (int32_t j = 1; j <= degree; ++j) {
-        wideStep(powers, log, exp, zero);
-        stepLog = stepLog + 32 >= 255 ? stepLog + 32 - 255 : stepLog + 32;
-        if (p[j] == 0) continue;
-        const __m256i power = _mm256_or_si256(_mm256_slli_epi16(powers.hi, 4), powers.lo);
-        __m256i term = mulAffine(_mm256_set1_epi64x(static_cast<long long>(kTowerAffine.matrix[p[j]])), power);
-        values[0] = _mm256_xor_si256(values[0], term);
-        const __m256i step = _mm256_set1_epi64x(static_cast<long long>(kTowerAffine.matrix[towerPowers[stepLog]]));
-#pragma GCC unroll 7
-        for (int32_t a = 1; a < 8; ++a) {
-            term = mulAffine(step, term);
             values[a] = _mm256_xor_si256(values[a], term);
         }
     }
@@ -593,8 +849,8 @@ const TowerKernels kAvx2Kernels = {avx2::convertWide, avx2::expand,      avx2::e
                                    avx2::convertReversedWide, avx2::zeroPowersWide,
                                    avx2::mulLinearsWide};
 
-const TowerKernels kGfniKernels = {avx2::convertWide, avx2::expand,      avx2::eval16,
-                                   avx2::eval32Wide,  avx2::evalPairWide, avx2::mulCWide,    avx2::mulAddCWide,
+const TowerKernels kGfniKernels = {avx2::convertWide, avx2::expand,      avx2::eval16Gfni,
+                                   avx2::eval32Gfni,  avx2::evalPairGfni, avx2::mulCWide,    avx2::mulAddCWide,
                                    avx2::polyMulWide, avx2::syndromesGfni, avx2::chienGfni, avx2::mulLinear,
                                    avx2::convertReversedWide, avx2::zeroPowersWide,
                                    avx2::mulLinearsWide};

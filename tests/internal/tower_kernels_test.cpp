@@ -290,7 +290,7 @@ TEST_P(TowerKernelsTest, ChienValuesAreThePolynomialAtEveryPower) {
         alignas(16) uint8_t source[256];
         std::memcpy(source, e.towerExp, 256);
         zandi::kScalarKernels.expand(expanded, source, 256);
-        for (int32_t degree : {0, 1, 2, 15, 16, 17, 31, 32, 33, 64, 128, 254}) {
+        for (int32_t degree : {0, 1, 2, 8, 15, 16, 17, 31, 32, 33, 64, 128, 254, 255}) {
             std::vector<uint8_t> p(static_cast<size_t>(degree) + 1);
             for (auto& c : p) c = static_cast<uint8_t>(rng());
             p[static_cast<size_t>(degree) / 2] = 0;
@@ -326,6 +326,42 @@ TEST_P(TowerKernelsTest, ZeroPowersListEveryZeroValueInOrder) {
             EXPECT_EQ(bytesOf(powers, found), expected) << percent << "% zeros";
             EXPECT_TRUE(powers.untouchedOutside(0, 256));
         }
+    }
+}
+
+// The evaluations at every coefficient count and the Chien search at every
+// degree against the scalar set (the vector sets take coefficients in
+// chunks of 16 and in pairs, so each count ends a chunk or a pair at a
+// different place), the pair's second count moving independently of the
+// first. The coefficients are exactly `count` bytes of a vector.
+TEST_P(TowerKernelsTest, EvaluationsMatchTheScalarSetAtEveryCount) {
+    alignas(16) uint8_t source[32];
+    for (auto& p : source) p = static_cast<uint8_t>(rng());
+    source[0] = 0;
+    source[1] = 1;
+    alignas(16) uint8_t points[128];
+    ref().expand(points, source, 32);
+    const zandi::KnownField& e = *zandi::knownFieldAt(zandi::findKnownField(0x11D));
+    alignas(16) uint8_t powers[1024];
+    alignas(16) uint8_t staged[256];
+    std::memcpy(staged, e.towerExp, 256);
+    ref().expand(powers, staged, 256);
+    for (int32_t count = 1; count <= 256; ++count) {
+        const int32_t otherCount = 1 + (count * 37) % 256;
+        std::vector<uint8_t> p(static_cast<size_t>(count)), q(static_cast<size_t>(otherCount));
+        for (auto& c : p) c = static_cast<uint8_t>(rng());
+        for (auto& c : q) c = static_cast<uint8_t>(rng());
+        uint8_t mine[80 + 256], theirs[80 + 256];
+        const auto run = [&](const TowerKernels& set, uint8_t* out) {
+            set.eval16(out, p.data(), count, points);
+            set.eval32(out + 16, p.data(), count, points);
+            set.evalPair(out + 48, p.data(), count, out + 64, q.data(), otherCount, points + 64);
+            set.chien(out + 80, p.data(), count - 1, e.towerExp, powers);
+        };
+        run(ref(), theirs);
+        run(k(), mine);
+        ASSERT_EQ(std::vector<uint8_t>(std::begin(mine), std::end(mine)), std::vector<uint8_t>(std::begin(theirs), std::end(theirs)))
+            << "count " << count << " other " << otherCount;
     }
 }
 

@@ -30,6 +30,18 @@ uint8_t applyMatrix(const uint8_t* matrix, uint8_t v) {
     return r;
 }
 
+// Image of a byte under an affine-transform matrix, read as gf2p8affineqb
+// reads it: bit i of the image is the parity of byte 7 - i and the input.
+uint8_t applyAffine(uint64_t matrix, uint8_t v) {
+    uint32_t image = 0;
+    for (uint32_t i = 0; i < 8; ++i) {
+        uint32_t selected = static_cast<uint32_t>(matrix >> (8 * (7 - i))) & v & 0xFFu, parity = 0;
+        for (; selected != 0; selected &= selected - 1) parity ^= 1u;
+        image |= parity << i;
+    }
+    return static_cast<uint8_t>(image);
+}
+
 bool aligned16(const void* p) {
     return reinterpret_cast<uintptr_t>(p) % 16 == 0;
 }
@@ -85,17 +97,40 @@ TEST(TowerScalarArithmetic, ProductsQuotientsAndInversesOfEveryPair) {
 TEST(TowerAffineMatrices, EveryMatrixIsItsConstantsProduct) {
     for (uint32_t w = 0; w < 256; ++w) {
         const uint64_t matrix = zandi::kTowerAffine.matrix[w];
-        for (uint32_t v = 0; v < 256; ++v) {
-            uint32_t image = 0;
-            for (uint32_t i = 0; i < 8; ++i) {
-                uint32_t selected = static_cast<uint32_t>(matrix >> (8 * (7 - i))) & v & 0xFFu, parity = 0;
-                for (; selected != 0; selected &= selected - 1) parity ^= 1u;
-                image |= parity << i;
-            }
-            ASSERT_EQ(image, towerProduct(static_cast<uint8_t>(w), static_cast<uint8_t>(v))) << w << "*" << v;
-        }
+        for (uint32_t v = 0; v < 256; ++v)
+            ASSERT_EQ(applyAffine(matrix, static_cast<uint8_t>(v)),
+                      towerProduct(static_cast<uint8_t>(w), static_cast<uint8_t>(v)))
+                << w << "*" << v;
     }
     EXPECT_TRUE(aligned16(zandi::kTowerAffine.matrix));
+}
+
+// The basis change to the field of gf2p8mulb: the two matrices are inverse,
+// the map is multiplicative on every pair (the tower product against the
+// product modulo x^8 + x^4 + x^3 + x + 1), and the nibble tables give the
+// images of the GF(16) powers in either nibble.
+TEST(GfniBasis, InverseMatricesOfAFieldIsomorphism) {
+    const auto& b = zandi::kGfniBasis;
+    EXPECT_EQ(zandi::kGfniPolynomial, 0x11Bu);
+    uint8_t to[256];
+    for (uint32_t v = 0; v < 256; ++v) {
+        const auto x = static_cast<uint8_t>(v);
+        to[v] = applyAffine(b.toGfni, x);
+        ASSERT_EQ(applyAffine(b.fromGfni, to[v]), x) << v;
+        ASSERT_EQ(applyAffine(b.toGfni, applyAffine(b.fromGfni, x)), x) << v;
+    }
+    for (uint32_t x = 0; x < 256; ++x)
+        for (uint32_t y = 0; y < 256; ++y)
+            ASSERT_EQ(to[towerProduct(static_cast<uint8_t>(x), static_cast<uint8_t>(y))],
+                      slowMul(to[x], to[y], zandi::kGfniPolynomial, 8))
+                << x << "*" << y;
+    for (uint32_t i = 0; i < 16; ++i) {
+        const uint8_t power = zandi::kGf16.exp[i];
+        EXPECT_EQ(b.lowOfLog[i], to[power]) << i;
+        EXPECT_EQ(b.highOfLog[i], to[power << 4]) << i;
+    }
+    EXPECT_TRUE(aligned16(b.lowOfLog));
+    EXPECT_TRUE(aligned16(b.highOfLog));
 }
 
 // Table order, polynomial, alpha and beta of all 30 entries.

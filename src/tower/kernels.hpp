@@ -122,6 +122,15 @@ struct TowerKernels {
     // Reads exactly src[0 .. n) (any alignment), n >= 1; dst 16-byte
     // aligned, not overlapping src; matrix as for convert.
     void (*convertReversed)(uint8_t* dst, const uint8_t* src, int32_t n, const uint8_t* matrix);
+
+    // Euclid's kernels.
+
+    // dst[i] = w * dst[i] ^ c0 * src[i] ^ c1 * src[i - 1] (src[-1] = 0): a
+    // division step by a quotient of degree one with the inverse taken out
+    // (the new remainder times w). Reads dst and src and writes dst in
+    // whole blocks, kernelBlocks(len) of them; nothing before src or dst is
+    // read. dst and src disjoint; any alignment.
+    void (*linearStep)(uint8_t* dst, const uint8_t* src, int32_t len, uint8_t w, uint8_t c0, uint8_t c1);
 };
 
 // The kernels of `set`. A set this build does not contain, or an unknown

@@ -38,6 +38,12 @@ public:
         k_.polyMul(dst, a, aLen, b, bLen);
     }
     void mulLinear(uint8_t* p, int32_t d, uint8_t w) const { k_.mulLinear(p, d, w); }
+    // Euclid's division steps by a quotient of degree one: one kernel call
+    // per polynomial, on every set.
+    static constexpr bool kLinearSteps = true;
+    void linearStep(uint8_t* dst, const uint8_t* src, int32_t len, uint8_t w, uint8_t c0, uint8_t c1) const {
+        k_.linearStep(dst, src, len, w, c0, c1);
+    }
     static void add(uint8_t* dst, const uint8_t* src, int32_t bytes) {
         xorBytes(dst, src, static_cast<size_t>(bytes));
     }

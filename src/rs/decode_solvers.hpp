@@ -10,9 +10,10 @@
 //   mulC, mulAddC           dst = w * src, dst ^= w * src over len
 //   polyMul(dst, a, aLen, b, bLen)   dst = a * b
 //   mulLinear(p, d, w)      p <- p * (1 + w x) for a result of degree d
+//   kLinearSteps, and if true linearStepsPay() and
 //   linearStep(dst, src, len, w, c0, c1)   dst = w * dst + (c0 + c1 x) * src
-//                           over len, w and c1 nonzero; kLinearSteps says
-//                           whether Euclid takes its steps this way
+//                           over len: Euclid's inverse-free steps, taken
+//                           where they pay
 //   add, copy               dst ^= src, dst = src over whole spans
 //   erasureLocator(e)       alpha^e in the backend's basis
 //   prepareDiscrepancies(S), discrepancy(lambda, degree, r)
@@ -224,21 +225,25 @@ void euclid(const B& b, typename B::Poly& modified, int32_t twoT, int32_t rho, t
     Poly uCurrent = b.poly(auxiliaryB, 0);
     uint8_t previousFactor = 1, currentFactor = 1;
 
+    bool linear = false;
+    if constexpr (B::kLinearSteps) linear = b.linearStepsPay();
     uint8_t* quotient = locator.c;
     while (current.degree > stop) {
         const int32_t db = current.degree;  // > stop >= 0
         const int32_t quotientDegree = previous.degree - db;
-        if (B::kLinearSteps && quotientDegree == 1) {
-            const uint8_t lead = current.c[db], next = current.c[db - 1];
-            const uint8_t top = previous.c[db + 1], below = previous.c[db];
-            const uint8_t w = b.mul(lead, lead);
-            const uint8_t c1 = b.mul(top, lead);
-            const uint8_t c0 = static_cast<uint8_t>(b.mul(below, lead) ^ b.mul(top, next));
-            b.linearStep(previous.c, current.c, db + 2, w, c0, c1);
-            b.linearStep(uPrevious.c, uCurrent.c, uCurrent.degree + 2, w, c0, c1);
-            // Terms db + 1 and db cancelled exactly.
-            previous.degree = trueDegree(previous.c, db - 1);
-            previousFactor = b.mul(previousFactor, w);
+        if (linear && quotientDegree == 1) {
+            if constexpr (B::kLinearSteps) {
+                const uint8_t lead = current.c[db], next = current.c[db - 1];
+                const uint8_t top = previous.c[db + 1], below = previous.c[db];
+                const uint8_t w = b.mul(lead, lead);
+                const uint8_t c1 = b.mul(top, lead);
+                const uint8_t c0 = static_cast<uint8_t>(b.mul(below, lead) ^ b.mul(top, next));
+                b.linearStep(previous.c, current.c, db + 2, w, c0, c1);
+                b.linearStep(uPrevious.c, uCurrent.c, uCurrent.degree + 2, w, c0, c1);
+                // Terms db + 1 and db cancelled exactly.
+                previous.degree = trueDegree(previous.c, db - 1);
+                previousFactor = b.mul(previousFactor, w);
+            }
         } else {
             dividePolynomials(b, previous, current, quotient);
             // U-previous += quotient * U-current, one multiply-add per term.

@@ -69,22 +69,9 @@ struct TableBackend {
         const int32_t logW = t.log[w & t.mask];
         for (int32_t i = d; i >= 1; --i) p[i] = static_cast<uint8_t>(p[i] ^ t.mulByPower(p[i - 1], logW));
     }
-    // dst[i] = w dst[i] + c0 src[i] + c1 src[i-1] for i < len (src[-1] = 0),
-    // w and c1 nonzero.
-    static constexpr bool kLinearSteps = true;
-    void linearStep(uint8_t* dst, const uint8_t* src, int32_t len, uint8_t w, uint8_t c0, uint8_t c1) const {
-        const int32_t logW = t.log[w & t.mask], log1 = t.log[c1 & t.mask];
-        c0 &= t.mask;
-        const int32_t log0 = c0 == 0 ? 0 : t.log[c0];
-        uint8_t below = 0;
-        for (int32_t i = 0; i < len; ++i) {
-            const uint8_t s = src[i];
-            uint8_t v = static_cast<uint8_t>(t.mulByPower(dst[i], logW) ^ t.mulByPower(below, log1));
-            if (c0 != 0) v = static_cast<uint8_t>(v ^ t.mulByPower(s, log0));
-            dst[i] = v;
-            below = s;
-        }
-    }
+    // Euclid divides (no inverse-free steps): with table products the
+    // division's fewer products per coefficient cost less.
+    static constexpr bool kLinearSteps = false;
     static void add(uint8_t* dst, const uint8_t* src, int32_t bytes) {
         for (int32_t i = 0; i < bytes; ++i) dst[i] = static_cast<uint8_t>(dst[i] ^ src[i]);
     }

@@ -38,9 +38,11 @@ public:
         k_.polyMul(dst, a, aLen, b, bLen);
     }
     void mulLinear(uint8_t* p, int32_t d, uint8_t w) const { k_.mulLinear(p, d, w); }
-    // Euclid's division steps by a quotient of degree one: one kernel call
-    // per polynomial, on every set.
+    // Euclid's division steps by a quotient of degree one as one kernel
+    // call per polynomial; they pay on the vector sets (the scalar set keeps
+    // dividing, where three products per byte cost more).
     static constexpr bool kLinearSteps = true;
+    bool linearStepsPay() const { return &k_ != &kScalarKernels; }
     void linearStep(uint8_t* dst, const uint8_t* src, int32_t len, uint8_t w, uint8_t c0, uint8_t c1) const {
         k_.linearStep(dst, src, len, w, c0, c1);
     }

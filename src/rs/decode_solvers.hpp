@@ -15,6 +15,10 @@
 //                           in order, X_e = erasureLocator(n - 1 - position),
 //                           each a mulLinear with the degree growing by one
 //                           up to cap; returns the last degree
+//   kLinearSteps, and if true linearStepsPay() and
+//   linearStep(dst, src, len, w, c0, c1)   dst = w * dst + (c0 + c1 x) * src
+//                           over len: Euclid's inverse-free steps, taken
+//                           where they pay
 //   add, copy               dst ^= src, dst = src over whole spans
 //   erasureLocator(e)       alpha^e in the backend's basis
 //   prepareDiscrepancies(S), discrepancy(lambda, degree, r)
@@ -170,61 +174,100 @@ void berlekampMassey(B& b, const typename B::Poly& syndromes, int32_t twoT, int3
     std::memcpy(evaluator.c, slots, static_cast<size_t>(evaluator.degree + 1));
 }
 
+// Zeroes `bytes` bytes (a multiple of 16) at p, a 16-byte store at a time.
+inline void clearBlocks(uint8_t* p, int32_t bytes) {
+    for (int32_t i = 0; i < bytes; i += 16) std::memset(p + i, 0, 16);
+}
+
 // Euclid's algorithm on x^(twoT+1) and T = `modified` (S * Gamma mod
-// x^(twoT+1), zero past its degree up to span(twoT + 1) and writable for a
-// span past that), until the remainder's degree is at most (rho + twoT) / 2
-// (tested before the first step too). Each division works in place in the
-// dividend, so the remainders alternate between a local x^(twoT+1) and
-// `modified`; quotients go to `locator`. On return `evaluator` holds Omega
-// (the last remainder) and `locator` sigma (the last auxiliary polynomial),
-// normalised and sharing a nonzero constant factor, `locator` zero past
-// sigma's degree up to span(twoT + 1).
+// x^(twoT+1), zero past its degree up to span(twoT + 1); read only), until
+// the remainder's degree is at most (rho + twoT) / 2 (tested before the
+// first step too). On return `evaluator` holds Omega (the last remainder)
+// and `locator` sigma (the last auxiliary polynomial), normalised and
+// sharing a nonzero constant factor, `locator` zero past sigma's degree up
+// to span(twoT + 1); `locator` also holds quotients on the way.
+//
+// Each remainder r and its auxiliary polynomial U are kept as a pair
+// (f r, f U) with a common nonzero factor f, which every step is linear
+// in: dividing f r_i by g r_(i+1) gives the quotient (f / g) q and the
+// remainder f r_(i+2), and f U_i + (f / g) q g U_(i+1) = f U_(i+2). A
+// quotient of degree one (the usual case) is taken without an inverse:
+// with divisor b (lead b_d, next b_(d-1)) and dividend a (a_(d+1), a_d),
+//   b_d^2 a + (c0 + c1 x) b,  c1 = a_(d+1) b_d,  c0 = a_d b_d + a_(d+1) b_(d-1),
+// is b_d^2 times the remainder, and the same step on the U pair keeps the
+// factors common; other quotients take the plain division. The factor of
+// the last pair is divided out at the end, so Omega and sigma are exactly
+// what plain division gives. Every polynomial and U is updated in place in
+// four local areas.
 template <class B>
 void euclid(const B& b, typename B::Poly& modified, int32_t twoT, int32_t rho, typename B::Poly& evaluator,
             typename B::Poly& locator) {
     using Poly = typename B::Poly;
     const int32_t stop = (rho + twoT) / 2;
 
-    alignas(16) uint8_t modulusSlots[kSolverSlots] = {};
-    modulusSlots[twoT + 1] = 1;
-    Poly modulus = b.poly(modulusSlots, twoT + 1);
-    Poly* previous = &modulus;
-    Poly* current = &modified;
+    // Bytes per area: the remainders reach degree twoT + 1 and the steps
+    // touch span(twoT + 2); a division and a U update by a longer quotient
+    // write up to 15 bytes past their top term (twoT + 17 at most).
+    const int32_t areaBytes = (b.span(twoT + 2) + 16 + 15) & ~15;
+    alignas(32) uint8_t slots[4 * kSolverSlots];
+    clearBlocks(slots, 4 * areaBytes);
+    uint8_t* const remainderA = slots;
+    uint8_t* const remainderB = slots + areaBytes;
+    uint8_t* const auxiliaryA = slots + 2 * areaBytes;
+    uint8_t* const auxiliaryB = slots + 3 * areaBytes;
 
-    // U-current = 1, U-previous = 0; each stays zero past its degree up to
-    // its span's end, as the next product needs.
-    alignas(16) uint8_t slotsA[kSolverSlots] = {1};
-    alignas(16) uint8_t slotsB[kSolverSlots] = {};
-    alignas(16) uint8_t slotsC[kSolverSlots] = {};
-    Poly uA = b.poly(slotsA, 0), uB = b.poly(slotsB, 0), uC = b.poly(slotsC, 0);
-    Poly* uCurrent = &uA;
-    Poly* uPrevious = &uB;
-    Poly* uSpare = &uC;
+    remainderA[twoT + 1] = 1;
+    b.copy(remainderB, modified.c, b.span(twoT + 1));
+    Poly previous = b.poly(remainderA, twoT + 1);
+    Poly current = b.poly(remainderB, modified.degree);
+    // U-previous = 0, U-current = 1; each stays zero past its degree.
+    auxiliaryB[0] = 1;
+    Poly uPrevious = b.poly(auxiliaryA, 0);
+    Poly uCurrent = b.poly(auxiliaryB, 0);
+    uint8_t previousFactor = 1, currentFactor = 1;
 
+    bool linear = false;
+    if constexpr (B::kLinearSteps) linear = b.linearStepsPay();
     uint8_t* quotient = locator.c;
-    while (current->degree > stop) {
-        const int32_t quotientDegree = previous->degree - current->degree;
-        dividePolynomials(b, *previous, *current, quotient);
-        Poly* remainder = previous;
+    while (current.degree > stop) {
+        const int32_t db = current.degree;  // > stop >= 0
+        const int32_t quotientDegree = previous.degree - db;
+        if (linear && quotientDegree == 1) {
+            if constexpr (B::kLinearSteps) {
+                const uint8_t lead = current.c[db], next = current.c[db - 1];
+                const uint8_t top = previous.c[db + 1], below = previous.c[db];
+                const uint8_t w = b.mul(lead, lead);
+                const uint8_t c1 = b.mul(top, lead);
+                const uint8_t c0 = static_cast<uint8_t>(b.mul(below, lead) ^ b.mul(top, next));
+                b.linearStep(previous.c, current.c, db + 2, w, c0, c1);
+                b.linearStep(uPrevious.c, uCurrent.c, uCurrent.degree + 2, w, c0, c1);
+                // Terms db + 1 and db cancelled exactly.
+                previous.degree = trueDegree(previous.c, db - 1);
+                previousFactor = b.mul(previousFactor, w);
+            }
+        } else {
+            dividePolynomials(b, previous, current, quotient);
+            // U-previous += quotient * U-current, one multiply-add per term.
+            for (int32_t j = 0; j <= quotientDegree; ++j)
+                if (quotient[j] != 0) b.mulAddC(uPrevious.c + j, uCurrent.c, uCurrent.degree + 1, quotient[j]);
+        }
+        // The new U's degree: U-current's times the quotient's, above U-previous's.
+        uPrevious.degree = uCurrent.degree + quotientDegree;
+        const Poly remainder = previous, u = uPrevious;
         previous = current;
         current = remainder;
-
-        // U-new = U-current * quotient + U-previous; degrees only grow.
-        const int32_t degree = uCurrent->degree + quotientDegree;
-        b.polyMul(uSpare->c, uCurrent->c, uCurrent->degree + 1, quotient, quotientDegree + 1);
-        b.add(uSpare->c, uPrevious->c, b.span(uPrevious->degree + 1));
-        uSpare->degree = trueDegree(uSpare->c, degree);
-        Poly* oldPrevious = uPrevious;
         uPrevious = uCurrent;
-        uCurrent = uSpare;
-        uSpare = oldPrevious;
+        uCurrent = u;
+        const uint8_t factor = previousFactor;
+        previousFactor = currentFactor;
+        currentFactor = factor;
     }
 
-    if (current->c != evaluator.c) std::memcpy(evaluator.c, current->c, static_cast<size_t>(current->degree + 1));
-    evaluator.degree = current->degree;
-    std::memset(locator.c, 0, static_cast<size_t>(b.span(twoT + 1)));
-    std::memcpy(locator.c, uCurrent->c, static_cast<size_t>(uCurrent->degree + 1));
-    locator.degree = uCurrent->degree;
+    const uint8_t unscale = b.inverse(currentFactor);
+    b.mulC(evaluator.c, current.c, current.degree + 1, unscale);
+    evaluator.degree = current.degree;
+    b.mulC(locator.c, uCurrent.c, twoT + 1, unscale);
+    locator.degree = uCurrent.degree;
 }
 
 }  // namespace zandi

@@ -77,6 +77,9 @@ struct TableBackend {
         }
         return degree;
     }
+    // Euclid divides (no inverse-free steps): with table products the
+    // division's fewer products per coefficient cost less.
+    static constexpr bool kLinearSteps = false;
     static void add(uint8_t* dst, const uint8_t* src, int32_t bytes) {
         for (int32_t i = 0; i < bytes; ++i) dst[i] = static_cast<uint8_t>(dst[i] ^ src[i]);
     }

@@ -31,9 +31,9 @@ void modifySyndromes(const FieldView& f, PolyView& syndromes, const int32_t* era
                      int32_t n, int32_t twoT);
 
 // Euclid's algorithm on x^(twoT+1) and T = `modified` until the remainder's
-// degree is at most (rho + twoT) / 2. Remainders alternate between
-// `modified` (capacity rho + twoT + 1) and a local x^(twoT+1); quotients go
-// to `locator` (twoT + 1). On return `evaluator` (twoT + 1) holds Omega
+// degree is at most (rho + twoT) / 2. `modified` (capacity rho + twoT + 1)
+// is only read; the remainders are worked on in local areas, and quotients
+// go to `locator` (twoT + 1). On return `evaluator` (twoT + 1) holds Omega
 // (the last remainder) and `locator` sigma (the last auxiliary polynomial),
 // both normalised and sharing a nonzero constant factor.
 void solveEuclid(const FieldView& f, PolyView& modified, int32_t twoT, int32_t rho, PolyView& evaluator,

@@ -142,6 +142,15 @@ struct TowerKernels {
     // mulLinear at the cap); only the blocks of cap + 1 are read and
     // written. p 16-byte aligned; count >= 0.
     int32_t (*mulLinears)(uint8_t* p, int32_t degree, const uint8_t* w, int32_t count, int32_t cap);
+
+    // Euclid's kernels.
+
+    // dst[i] = w * dst[i] ^ c0 * src[i] ^ c1 * src[i - 1] (src[-1] = 0): a
+    // division step by a quotient of degree one with the inverse taken out
+    // (the new remainder times w). Reads dst and src and writes dst in
+    // whole blocks, kernelBlocks(len) of them; nothing before src or dst is
+    // read. dst and src disjoint; any alignment.
+    void (*linearStep)(uint8_t* dst, const uint8_t* src, int32_t len, uint8_t w, uint8_t c0, uint8_t c1);
 };
 
 // The kernels of `set`. A set this build does not contain, or an unknown

@@ -840,6 +840,66 @@ ZANDI_VECTOR_TARGET int32_t zeroPowersWide(uint8_t* powers, const uint8_t* value
     return powersFromZeroMarks(powers, reinterpret_cast<const uint8_t*>(marks));
 }
 
+// Src shifted up one byte across the 32 bytes of v, the top byte of
+// `below` (the previous 32 bytes) carried into byte 0.
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET __m256i shiftedUpOneByte(__m256i v, __m256i below) {
+    // Low half: the high half of below; high half: the low half of v.
+    return _mm256_alignr_epi8(v, _mm256_permute2x128_si256(v, below, 0x03), 15);
+}
+
+// Scalar: dst[i] = w * dst[i] ^ c0 * src[i] ^ c1 * src[i - 1], src[-1] = 0;
+// 32 bytes per step, src shifted up one byte within registers, and the
+// 16-byte step for an odd last block.
+ZANDI_VECTOR_TARGET void linearStepWide(uint8_t* dst, const uint8_t* src, int32_t len, uint8_t w, uint8_t c0,
+                                        uint8_t c1) {
+    const ConstantTables nw = constantTables(w), n0 = constantTables(c0), n1 = constantTables(c1);
+    const WideTables tw{both(nw.lo), both(nw.hi)}, t0{both(n0.lo), both(n0.hi)}, t1{both(n1.lo), both(n1.hi)};
+    const int32_t blocks = kernelBlocks(len);
+    __m256i below = _mm256_setzero_si256();
+    int32_t b = 0;
+    for (; b + 2 <= blocks; b += 2) {
+        uint8_t* d = dst + 16 * b;
+        const __m256i s = loadWide(src + 16 * b);
+        const __m256i sum = _mm256_xor_si256(mulByWideTables(tw, loadWide(d)), mulByWideTables(t0, s));
+        storeWide(d, _mm256_xor_si256(sum, mulByWideTables(t1, shiftedUpOneByte(s, below))));
+        below = s;
+    }
+    if (b < blocks) {
+        uint8_t* d = dst + 16 * b;
+        const __m128i s = loadAny(src + 16 * b);
+        const __m128i shifted = _mm_alignr_epi8(s, _mm256_extracti128_si256(below, 1), 15);
+        const __m128i sum = _mm_xor_si128(mulByTables(nw, loadAny(d)), mulByTables(n0, s));
+        storeAny(d, _mm_xor_si128(sum, mulByTables(n1, shifted)));
+    }
+}
+
+// Scalar: dst[i] = w * dst[i] ^ c0 * src[i] ^ c1 * src[i - 1], src[-1] = 0;
+// linearStepWide with the three products by the byte affine transform.
+ZANDI_GFNI_TARGET void linearStepGfni(uint8_t* dst, const uint8_t* src, int32_t len, uint8_t w, uint8_t c0,
+                                      uint8_t c1) {
+    const __m256i mw = _mm256_set1_epi64x(static_cast<long long>(kTowerAffine.matrix[w]));
+    const __m256i m0 = _mm256_set1_epi64x(static_cast<long long>(kTowerAffine.matrix[c0]));
+    const __m256i m1 = _mm256_set1_epi64x(static_cast<long long>(kTowerAffine.matrix[c1]));
+    const int32_t blocks = kernelBlocks(len);
+    __m256i below = _mm256_setzero_si256();
+    int32_t b = 0;
+    for (; b + 2 <= blocks; b += 2) {
+        uint8_t* d = dst + 16 * b;
+        const __m256i s = loadWide(src + 16 * b);
+        const __m256i sum = _mm256_xor_si256(mulAffine(mw, loadWide(d)), mulAffine(m0, s));
+        storeWide(d, _mm256_xor_si256(sum, mulAffine(m1, shiftedUpOneByte(s, below))));
+        below = s;
+    }
+    if (b < blocks) {
+        uint8_t* d = dst + 16 * b;
+        const __m128i s = loadAny(src + 16 * b);
+        const __m128i shifted = _mm_alignr_epi8(s, _mm256_extracti128_si256(below, 1), 15);
+        const __m128i sum = _mm_xor_si128(_mm_gf2p8affine_epi64_epi8(loadAny(d), _mm256_castsi256_si128(mw), 0),
+                                          _mm_gf2p8affine_epi64_epi8(s, _mm256_castsi256_si128(m0), 0));
+        storeAny(d, _mm_xor_si128(sum, _mm_gf2p8affine_epi64_epi8(shifted, _mm256_castsi256_si128(m1), 0)));
+    }
+}
+
 }  // namespace
 }  // namespace avx2
 
@@ -847,13 +907,13 @@ const TowerKernels kAvx2Kernels = {avx2::convertWide, avx2::expand,      avx2::e
                                    avx2::eval32Wide,  avx2::evalPairWide, avx2::mulCWide,    avx2::mulAddCWide,
                                    avx2::polyMulWide, avx2::syndromesWide, avx2::chienWide, avx2::mulLinear,
                                    avx2::convertReversedWide, avx2::zeroPowersWide,
-                                   avx2::mulLinearsWide};
+                                   avx2::mulLinearsWide, avx2::linearStepWide};
 
 const TowerKernels kGfniKernels = {avx2::convertWide, avx2::expand,      avx2::eval16Gfni,
                                    avx2::eval32Gfni,  avx2::evalPairGfni, avx2::mulCWide,    avx2::mulAddCWide,
                                    avx2::polyMulWide, avx2::syndromesGfni, avx2::chienGfni, avx2::mulLinear,
                                    avx2::convertReversedWide, avx2::zeroPowersWide,
-                                   avx2::mulLinearsWide};
+                                   avx2::mulLinearsWide, avx2::linearStepGfni};
 
 }  // namespace zandi
 #endif

@@ -51,6 +51,14 @@ public:
         }
         return degree;
     }
+    // Euclid's division steps by a quotient of degree one as one kernel
+    // call per polynomial; they pay on the vector sets (the scalar set keeps
+    // dividing, where three products per byte cost more).
+    static constexpr bool kLinearSteps = true;
+    bool linearStepsPay() const { return &k_ != &kScalarKernels; }
+    void linearStep(uint8_t* dst, const uint8_t* src, int32_t len, uint8_t w, uint8_t c0, uint8_t c1) const {
+        k_.linearStep(dst, src, len, w, c0, c1);
+    }
     static void add(uint8_t* dst, const uint8_t* src, int32_t bytes) {
         xorBytes(dst, src, static_cast<size_t>(bytes));
     }

@@ -172,11 +172,21 @@ int32_t mulLinearsScalar(uint8_t* p, int32_t degree, const uint8_t* w, int32_t c
     return degree;
 }
 
+void linearStepScalar(uint8_t* dst, const uint8_t* src, int32_t len, uint8_t w, uint8_t c0, uint8_t c1) {
+    const ConstantTables &tw = constantTables(w), &t0 = constantTables(c0), &t1 = constantTables(c1);
+    const int32_t bytes = 16 * kernelBlocks(len);
+    uint8_t below = 0;  // src[i - 1]
+    for (int32_t i = 0; i < bytes; ++i) {
+        dst[i] = mulByTables(tw, dst[i]) ^ mulByTables(t0, src[i]) ^ mulByTables(t1, below);
+        below = src[i];
+    }
+}
+
 }  // namespace
 
 const TowerKernels kScalarKernels = {convertScalar, expandScalar,  eval16Scalar,  eval32Scalar, evalPairScalar,
                                      mulCScalar,    mulAddCScalar, polyMulScalar, syndromesScalar,
                                      chienScalar,   mulLinearScalar, convertReversedScalar,
-                                     zeroPowersScalar, mulLinearsScalar};
+                                     zeroPowersScalar, mulLinearsScalar, linearStepScalar};
 
 }  // namespace zandi

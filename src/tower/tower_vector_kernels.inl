@@ -400,3 +400,21 @@ ZANDI_VECTOR_TARGET int32_t zeroPowers(uint8_t* powers, const uint8_t* values) {
     marks[0] &= 0xFE;  // beta^0 = 1 is not a position
     return powersFromZeroMarks(powers, marks);
 }
+
+// Scalar: dst[i] = w * dst[i] ^ c0 * src[i] ^ c1 * src[i - 1], src[-1] = 0;
+// src shifted up one byte within registers, the last byte of the block
+// below carried in.
+ZANDI_VECTOR_TARGET void linearStep(uint8_t* dst, const uint8_t* src, int32_t len, uint8_t w, uint8_t c0,
+                                    uint8_t c1) {
+    const ConstantTables tw = constantTables(w), t0 = constantTables(c0), t1 = constantTables(c1);
+    const int32_t blocks = kernelBlocks(len);
+    __m128i below = _mm_setzero_si128();
+    for (int32_t b = 0; b < blocks; ++b) {
+        uint8_t* d = dst + 16 * b;
+        const __m128i s = loadAny(src + 16 * b);
+        const __m128i shifted = _mm_alignr_epi8(s, below, 15);
+        const __m128i sum = _mm_xor_si128(mulByTables(tw, loadAny(d)), mulByTables(t0, s));
+        storeAny(d, _mm_xor_si128(sum, mulByTables(t1, shifted)));
+        below = s;
+    }
+}

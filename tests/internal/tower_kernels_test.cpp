@@ -471,6 +471,43 @@ TEST_P(TowerKernelsTest, MulLinearsIsOneMulLinearPerFactor) {
     }
 }
 
+// Euclid's step w * dst + (c0 + c1 x) * src against direct products, byte
+// by byte over the whole blocks (garbage past the length included), with 0
+// and 1 among the constants, dst at any alignment, and the same bytes as
+// the scalar set. src is a vector of exactly the blocks' bytes, so a read
+// before or after it shows under the address sanitizer; src is unchanged
+// and nothing is written outside dst's blocks.
+TEST_P(TowerKernelsTest, LinearStepIsAScaledDivisionStep) {
+    for (int32_t len : kLengths) {
+        const int32_t bytes = 16 * zandi::kernelBlocks(len);
+        for (int32_t round = 0; round < 8; ++round) {
+            uint8_t w = static_cast<uint8_t>(rng()), c0 = static_cast<uint8_t>(rng()), c1 = static_cast<uint8_t>(rng());
+            if (round == 1) c0 = 0;
+            if (round == 2) w = 1;
+            if (round == 3) c1 = 0;
+            if (round == 4) w = c0 = c1 = 0;
+            std::vector<uint8_t> src(static_cast<size_t>(bytes));
+            for (auto& v : src) v = static_cast<uint8_t>(rng());
+            const std::vector<uint8_t> srcBefore = src;
+            Arena dst(bytes, round % 4 * 5), theirs(bytes);
+            dst.fillRandom(rng, 0, bytes);
+            std::memcpy(theirs.data(), dst.data(), static_cast<size_t>(bytes));
+            const std::vector<uint8_t> before = bytesOf(dst, bytes);
+            k().linearStep(dst.data(), src.data(), len, w, c0, c1);
+            ref().linearStep(theirs.data(), src.data(), len, w, c0, c1);
+            EXPECT_TRUE(dst.untouchedOutside(0, bytes));
+            EXPECT_EQ(src, srcBefore);
+            for (int32_t i = 0; i < bytes; ++i) {
+                uint8_t expect = towerProduct(w, before[static_cast<size_t>(i)]) ^
+                                 towerProduct(c0, src[static_cast<size_t>(i)]);
+                if (i > 0) expect ^= towerProduct(c1, src[static_cast<size_t>(i - 1)]);
+                ASSERT_EQ(dst[i], expect) << "len " << len << " round " << round << " byte " << i;
+            }
+            EXPECT_EQ(bytesOf(dst, bytes), bytesOf(theirs, bytes));
+        }
+    }
+}
+
 // Every set against the scalar reference on identical random buffers,
 // garbage past the logical lengths included: the whole buffers must match.
 TEST_P(TowerKernelsTest, SameBytesAsTheScalarSet) {

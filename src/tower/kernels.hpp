@@ -122,6 +122,14 @@ struct TowerKernels {
     // Reads exactly src[0 .. n) (any alignment), n >= 1; dst 16-byte
     // aligned, not overlapping src; matrix as for convert.
     void (*convertReversed)(uint8_t* dst, const uint8_t* src, int32_t n, const uint8_t* matrix);
+
+    // The Berlekamp–Massey solver's kernels.
+
+    // A length change of the solver in one pass: a[i] ^= w * c[i] and
+    // c[i] = v * a[i], a as it was on entry (v = 1 / w makes c the new
+    // correction where the next step reads it). Whole blocks; a and c
+    // disjoint; any alignment.
+    void (*mulAddCExchange)(uint8_t* a, uint8_t* c, int32_t len, uint8_t w, uint8_t v);
 };
 
 // The kernels of `set`. A set this build does not contain, or an unknown

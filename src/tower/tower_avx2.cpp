@@ -106,6 +106,25 @@ ZANDI_VECTOR_TARGET void mulAddCWide(uint8_t* dst, const uint8_t* src, int32_t l
     }
 }
 
+// Scalar: x = a[i]; a[i] = x ^ w * c[i]; c[i] = v * x.
+ZANDI_VECTOR_TARGET void mulAddCExchangeWide(uint8_t* a, uint8_t* c, int32_t len, uint8_t w, uint8_t v) {
+    const WideTables tw = wideTables(w), tv = wideTables(v);
+    const int32_t blocks = kernelBlocks(len);
+    int32_t b = 0;
+    for (; b + 2 <= blocks; b += 2) {
+        const __m256i x = loadWide(a + 16 * b), y = loadWide(c + 16 * b);
+        storeWide(a + 16 * b, _mm256_xor_si256(x, mulByWideTables(tw, y)));
+        storeWide(c + 16 * b, mulByWideTables(tv, x));
+    }
+    if (b < blocks) {
+        const __m128i x = loadAny(a + 16 * b), y = loadAny(c + 16 * b);
+        const ConstantTables nw{_mm256_castsi256_si128(tw.lo), _mm256_castsi256_si128(tw.hi)};
+        const ConstantTables nv{_mm256_castsi256_si128(tv.lo), _mm256_castsi256_si128(tv.hi)};
+        storeAny(a + 16 * b, _mm_xor_si128(x, mulByTables(nw, y)));
+        storeAny(c + 16 * b, mulByTables(nv, x));
+    }
+}
+
 // Scalar: dst = 0; for each nonzero b[j]: dst + j ^= b[j] * a.
 ZANDI_VECTOR_TARGET void polyMulWide(uint8_t* dst, const uint8_t* a, int32_t aLen, const uint8_t* b,
                                      int32_t bLen) {
@@ -499,12 +518,12 @@ ZANDI_GFNI_TARGET void chienGfni(uint8_t* out, const uint8_t* p, int32_t degree,
 const TowerKernels kAvx2Kernels = {avx2::convertWide, avx2::expand,      avx2::eval16,
                                    avx2::eval32Wide,  avx2::evalPairWide, avx2::mulCWide,    avx2::mulAddCWide,
                                    avx2::polyMulWide, avx2::syndromesWide, avx2::chienWide, avx2::mulLinear,
-                                   avx2::convertReversed};
+                                   avx2::convertReversed, avx2::mulAddCExchangeWide};
 
 const TowerKernels kGfniKernels = {avx2::convertWide, avx2::expand,      avx2::eval16,
                                    avx2::eval32Wide,  avx2::evalPairWide, avx2::mulCWide,    avx2::mulAddCWide,
                                    avx2::polyMulWide, avx2::syndromesGfni, avx2::chienGfni, avx2::mulLinear,
-                                   avx2::convertReversed};
+                                   avx2::convertReversed, avx2::mulAddCExchangeWide};
 
 }  // namespace zandi
 #endif

@@ -49,6 +49,13 @@ public:
     void load(const uint8_t* codeword, uint8_t* received) const;
     // By the syndrome kernel, through a local block.
     void syndromes(const uint8_t* received, Poly& s) const;
+    // The solver carries S * Lambda beside Lambda: with whole-block kernels
+    // the product costs about as much per step as Lambda itself, and each
+    // discrepancy is then one byte instead of a dot product.
+    static constexpr bool tracksProducts() { return true; }
+    void mulAddCExchange(uint8_t* a, uint8_t* c, int32_t len, uint8_t w) const {
+        k_.mulAddCExchange(a, c, len, w, towerInverse(w));
+    }
     // The syndromes' logarithms, looked up once for all discrepancies.
     void prepareDiscrepancies(const Poly& s, int32_t twoT) {
         for (int32_t i = 0; i <= twoT; ++i) sLog_[i] = kTowerLog.log[s.c[i]];

@@ -96,8 +96,8 @@ void derivativeInPlace(Poly& p) {
 // `locator` holds Gamma (1 without erasures), degree rho, zero past its
 // degree up to span(twoT + 1). Runs exactly twoT - rho steps. On return
 // `locator` holds the errata locator Lambda and `evaluator` Omega =
-// S * Lambda mod x^(twoT+1), both normalised and zero past their degrees
-// up to span(twoT + 1).
+// S * Lambda mod x^(twoT+1), both normalised, `locator` zero past its
+// degree up to span(twoT + 1).
 //
 // Lambda is kept in a local area `lambdaSide`, and the correction
 // polynomial x * B(x) in `correctionSide`, each zero past its degree.
@@ -120,57 +120,71 @@ void berlekampMassey(B& b, const typename B::Poly& syndromes, int32_t twoT, int3
     const bool track = b.tracksProducts();
     const int32_t R = track ? twoT + 1 : 0;
     // Lambda side: R product bytes, then up to twoT + 1 coefficients and
-    // the 15 bytes a block kernel may touch past them.
-    alignas(16) uint8_t lambdaSide[2 * 256 + 16] = {};
-    // Correction side: the pointer's room to fall, then the same layout.
-    alignas(16) uint8_t correctionSide[3 * 256 + 16] = {};
+    // the 15 bytes a block kernel may touch past them. Correction side: the
+    // pointer's room to fall, then the same layout. Only the bytes that can
+    // be reached are cleared.
+    alignas(16) uint8_t lambdaSide[2 * 256 + 16];
+    alignas(16) uint8_t correctionSide[3 * 256 + 16];
+    const int32_t reach = R + b.span(twoT + 1) + 16;
+    std::memset(lambdaSide, 0, static_cast<size_t>(reach));
+    std::memset(correctionSide, 0, static_cast<size_t>(twoT + 2 + reach));
     uint8_t* lambda = lambdaSide + R;
+    uint8_t* correction = correctionSide + twoT + 1;
 
+    // [P | Gamma] and x * [P | Gamma] (B = Gamma), each written from its
+    // source; P = S * Gamma mod x^(twoT+1). The span copies of P spill
+    // fewer than 16 bytes past it, which the copies of Gamma cover, and
+    // its top coefficient, which falls on the constant term of x * B.
     int32_t degree = locator.degree;
-    b.copy(lambda, locator.c, b.span(degree + 1));
     if (track) {
-        // P = S * Gamma mod x^(twoT+1).
-        if (degree == 0) {
-            std::memcpy(lambdaSide, syndromes.c, static_cast<size_t>(twoT + 1));
-        } else {
-            alignas(16) uint8_t product[2 * 256 + 32];
+        alignas(16) uint8_t product[2 * 256 + 32];
+        const uint8_t* p = syndromes.c;
+        if (degree > 0) {
             b.polyMul(product, syndromes.c, twoT + 1, locator.c, degree + 1);
-            std::memcpy(lambdaSide, product, static_cast<size_t>(twoT + 1));
+            p = product;
         }
+        b.copy(lambdaSide, p, b.span(twoT + 1));
+        b.copy(correction + 1, p, b.span(twoT + 1));
+        correction[R] = 0;
     } else {
         b.prepareDiscrepancies(syndromes, twoT);
     }
-
-    // x * [P | Gamma]: the correction starts as B = Gamma shifted once.
-    uint8_t* correction = correctionSide + twoT + 1;
-    b.copy(correction + 1, lambdaSide, b.span(R + degree + 1));
-    correction[R] = 0;
+    b.copy(lambda, locator.c, b.span(degree + 1));
+    b.copy(correction + R + 1, locator.c, b.span(degree + 1));
     int32_t correctionDegree = degree + 1;  // of x * B, exact: B's top term is nonzero
 
     int32_t length = rho;  // L, the length of the current locator
     int32_t mark = -1;     // z: the candidate length at step r is r - 1 - z
+    // With products, the next discrepancy P[r + 1] + delta * Q[r + 1] is
+    // formed from the bytes before the step's kernel writes them, so that
+    // it does not wait for the kernel's stores. (After the last step it
+    // reads Lambda's constant term and the cleared byte: unused.)
+    uint8_t next = track ? lambdaSide[rho + 1] : 0;
     for (int32_t r = rho + 1; r <= twoT; ++r) {
-        const uint8_t delta = track ? lambdaSide[r] : b.discrepancy(lambda, degree, r);
+        const uint8_t delta = track ? next : b.discrepancy(lambda, degree, r);
+        if (track) next = lambdaSide[r + 1];
         if (delta != 0) {
+            if (track) next = static_cast<uint8_t>(next ^ b.mul(delta, correction[r + 1]));
             // Lambda += delta * x * B (and P += delta * Q) over every byte
-            // either spans, in place.
+            // either spans, in place. Both tops are nonzero (delta too), so
+            // only equal degrees can cancel; the new top coefficient is
+            // formed beforehand, and only a cancelled one needs a scan.
             const int32_t top = correctionDegree > degree ? correctionDegree : degree;
+            const bool cancelled =
+                correctionDegree == degree && (lambda[top] ^ b.mul(delta, correction[R + top])) == 0;
             const int32_t candidateLength = r - 1 - mark;
+            const int32_t previousDegree = degree;
             if (candidateLength > length) {  // strictly: at equality the length stays
                 // B <- Lambda / delta, Lambda as it was before this step, in
                 // the same pass.
                 b.mulAddCExchange(lambdaSide, correction, R + top + 1, delta);
                 mark = r - 1 - length;
                 length = candidateLength;
-                const int32_t previousDegree = degree;
-                // Both tops are nonzero (delta too), so only equal degrees
-                // can cancel.
-                degree = correctionDegree != degree ? top : trueDegree(lambda, top);
                 correctionDegree = previousDegree;
             } else {
                 b.mulAddC(lambdaSide, correction, R + top + 1, delta);
-                degree = correctionDegree != degree ? top : trueDegree(lambda, top);
             }
+            degree = cancelled ? trueDegree(lambda, top) : top;
         }
         --correction;  // x * B for the next step
         correction[R] = 0;
@@ -179,10 +193,11 @@ void berlekampMassey(B& b, const typename B::Poly& syndromes, int32_t twoT, int3
     b.copy(locator.c, lambda, b.span(twoT + 1));
     locator.degree = degree;
 
-    std::memset(evaluator.c, 0, static_cast<size_t>(b.span(twoT + 1)));
     if (track) {
-        evaluator.degree = trueDegree(lambdaSide, twoT);
-        std::memcpy(evaluator.c, lambdaSide, static_cast<size_t>(evaluator.degree + 1));
+        // P's span reaches into Lambda past twoT; those bytes are cleared.
+        b.copy(evaluator.c, lambdaSide, b.span(twoT + 1));
+        for (int32_t i = twoT + 1; i < b.span(twoT + 1); ++i) evaluator.c[i] = 0;
+        evaluator.degree = trueDegree(evaluator.c, twoT);
         return;
     }
     // Omega = S * Lambda mod x^(twoT+1), accumulated in the free bytes of

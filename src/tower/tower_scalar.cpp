@@ -163,6 +163,6 @@ void mulAddCExchangeScalar(uint8_t* a, uint8_t* c, int32_t len, uint8_t w, uint8
 const TowerKernels kScalarKernels = {convertScalar, expandScalar,  eval16Scalar,  eval32Scalar, evalPairScalar,
                                      mulCScalar,    mulAddCScalar, polyMulScalar, syndromesScalar,
                                      chienScalar,   mulLinearScalar, convertReversedScalar,
-                                     mulAddCExchangeScalar};
+                                     mulAddCExchangeScalar, mulAddCScalar};
 
 }  // namespace zandi

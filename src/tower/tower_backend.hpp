@@ -52,10 +52,12 @@ public:
     void load(const uint8_t* codeword, uint8_t* received) const;
     // By the syndrome kernel, through a local block.
     void syndromes(const uint8_t* received, Poly& s) const;
-    // The solver carries S * Lambda beside Lambda: with whole-block kernels
-    // the product costs about as much per step as Lambda itself, and each
-    // discrepancy is then one byte instead of a dot product.
-    static constexpr bool tracksProducts() { return true; }
+    // The vector sets carry S * Lambda beside Lambda: with whole-block
+    // vector kernels the product costs about as much per step as Lambda
+    // itself, and each discrepancy is then one byte instead of a dot
+    // product. The scalar set, whose kernels pay per byte, keeps the dot
+    // products, which touch only deg Lambda + 1 bytes per step.
+    bool tracksProducts() const { return &k_ != &kScalarKernels; }
     void mulAddCExchange(uint8_t* a, uint8_t* c, int32_t len, uint8_t w) const {
         k_.mulAddCExchange(a, c, len, w, towerInverse(w));
     }

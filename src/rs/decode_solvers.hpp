@@ -201,8 +201,8 @@ void berlekampMassey(B& b, const typename B::Poly& syndromes, int32_t twoT, int3
         evaluator.degree = trueDegree(evaluator.c, twoT);
         return;
     }
-    // Omega = S * Lambda mod x^(twoT+1), accumulated in the free bytes of
-    // the correction side.
+    // Omega = S * Lambda mod x^(twoT+1), accumulated over the correction
+    // side, which is no longer needed.
     uint8_t* omega = correctionSide;
     const int32_t top =
         locator.degree + syndromes.degree < twoT ? locator.degree + syndromes.degree : twoT;

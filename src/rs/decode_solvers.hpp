@@ -21,7 +21,12 @@
 //                           where they pay
 //   add, copy               dst ^= src, dst = src over whole spans
 //   erasureLocator(e)       alpha^e in the backend's basis
+//   tracksProducts()        whether Berlekamp–Massey carries S * Lambda
+//                           beside Lambda (the discrepancies are then read
+//                           off it) or takes dot products:
 //   prepareDiscrepancies(S), discrepancy(lambda, degree, r)
+//   mulAddCExchange(a, c, len, w)    a ^= w * c and c = a / w (a as it was)
+//   solverMulAddC           mulAddC for the solver's steps
 // Every polynomial is kept zero past its degree up to the end of its span,
 // which is what the block kernels read; a span never reaches past an area.
 #pragma once
@@ -94,84 +99,128 @@ void derivativeInPlace(Poly& p) {
 
 // Berlekamp–Massey with erasures. `syndromes` holds S (coefficients
 // 0 .. twoT, constant term 1, read by index above its degree too);
-// `locator` holds Gamma (1 without erasures), degree rho. Runs exactly
-// twoT - rho steps. On return `locator` holds the errata locator Lambda and
-// `evaluator` Omega = S * Lambda mod x^(twoT+1), both normalised;
-// `evaluator` (span(twoT + 1) bytes) takes turns with `locator` holding
-// Lambda and the candidate during the iteration.
+// `locator` holds Gamma (1 without erasures), degree rho, zero past its
+// degree up to span(twoT + 1). Runs exactly twoT - rho steps. On return
+// `locator` holds the errata locator Lambda and `evaluator` Omega =
+// S * Lambda mod x^(twoT+1), both normalised, `locator` zero past its
+// degree up to span(twoT + 1).
 //
-// The correction polynomial x * B(x) is kept at `correction`, zero past its
-// degree: x * B moves the pointer down one byte (the byte below is always
-// 0) instead of shifting bytes, and B <- Lambda / delta is one product by a
-// constant. The pointer starts twoT + 1 bytes in and falls at most twoT
-// times.
+// Lambda is kept in a local area `lambdaSide`, and the correction
+// polynomial x * B(x) in `correctionSide`, each zero past its degree.
+// A backend whose products track (tracksProducts()) keeps the product
+// P = S * Lambda mod x^(twoT+1) in the R = twoT + 1 bytes before Lambda,
+// and Q = S * x * B mod x^(twoT+1) in the R bytes before x * B, so that
+// one kernel call updates both and each discrepancy is the byte P[r]
+// (the coefficient of x^r of S * Lambda); Omega is P at the end. Other
+// backends take R = 0 and the dot product for the discrepancy.
+//
+// x * B (and Q with it) moves the pointer down one byte (the byte below is
+// always 0) instead of shifting bytes; the top coefficient of Q, which then
+// lands on the constant term of x * B, is cleared. The pointer starts
+// twoT + 1 bytes in and falls at most twoT times. When the length changes,
+// B <- Lambda / delta (and Q <- P / delta) is written in the same pass as
+// the candidate, over the old B, where the next step reads it.
 template <class B>
 void berlekampMassey(B& b, const typename B::Poly& syndromes, int32_t twoT, int32_t rho,
                      typename B::Poly& locator, typename B::Poly& evaluator) {
-    alignas(16) uint8_t slots[2 * 256 + 16] = {};
-    uint8_t* correction = slots + twoT + 1;
-    b.copy(correction + 1, locator.c, b.span(locator.degree + 1));
-    int32_t correctionDegree = locator.degree + 1;
+    const bool track = b.tracksProducts();
+    const int32_t R = track ? twoT + 1 : 0;
+    // Lambda side: R product bytes, then up to twoT + 1 coefficients and
+    // the 15 bytes a block kernel may touch past them. Correction side: the
+    // pointer's room to fall, then the same layout. Only the bytes that can
+    // be reached are cleared.
+    alignas(16) uint8_t lambdaSide[2 * 256 + 16];
+    alignas(16) uint8_t correctionSide[3 * 256 + 16];
+    const int32_t reach = R + b.span(twoT + 1) + 16;
+    std::memset(lambdaSide, 0, static_cast<size_t>(reach));
+    std::memset(correctionSide, 0, static_cast<size_t>(twoT + 2 + reach));
+    uint8_t* lambda = lambdaSide + R;
+    uint8_t* correction = correctionSide + twoT + 1;
 
-    // Lambda and the candidate alternate between the locator and evaluator
-    // areas; both start zero past Lambda's degree, and every step writes a
-    // span at least as long as the one before, so both stay zero past the
-    // degree of what they hold.
-    std::memset(evaluator.c, 0, static_cast<size_t>(b.span(twoT + 1)));
-    uint8_t* lambda = locator.c;
-    uint8_t* candidate = evaluator.c;
+    // [P | Gamma] and x * [P | Gamma] (B = Gamma), each written from its
+    // source; P = S * Gamma mod x^(twoT+1). The span copies of P spill
+    // fewer than 16 bytes past it, which the copies of Gamma cover, and
+    // its top coefficient, which falls on the constant term of x * B.
     int32_t degree = locator.degree;
+    if (track) {
+        alignas(16) uint8_t product[2 * 256 + 32];
+        const uint8_t* p = syndromes.c;
+        if (degree > 0) {
+            b.polyMul(product, syndromes.c, twoT + 1, locator.c, degree + 1);
+            p = product;
+        }
+        b.copy(lambdaSide, p, b.span(twoT + 1));
+        b.copy(correction + 1, p, b.span(twoT + 1));
+        correction[R] = 0;
+    } else {
+        b.prepareDiscrepancies(syndromes, twoT);
+    }
+    b.copy(lambda, locator.c, b.span(degree + 1));
+    b.copy(correction + R + 1, locator.c, b.span(degree + 1));
+    int32_t correctionDegree = degree + 1;  // of x * B, exact: B's top term is nonzero
+
     int32_t length = rho;  // L, the length of the current locator
     int32_t mark = -1;     // z: the candidate length at step r is r - 1 - z
-    b.prepareDiscrepancies(syndromes, twoT);
-
+    // With products, the next discrepancy P[r + 1] + delta * Q[r + 1] is
+    // formed from the bytes before the step's kernel writes them, so that
+    // it does not wait for the kernel's stores. (After the last step it
+    // reads Lambda's constant term and the cleared byte: unused.)
+    uint8_t next = track ? lambdaSide[rho + 1] : 0;
     for (int32_t r = rho + 1; r <= twoT; ++r) {
-        const uint8_t delta = b.discrepancy(lambda, degree, r);
+        const uint8_t delta = track ? next : b.discrepancy(lambda, degree, r);
+        if (track) next = lambdaSide[r + 1];
         if (delta != 0) {
-            // candidate = Lambda + delta * x * B over every byte either spans:
-            // Lambda copied first (the copy does not wait for delta), then one
-            // multiply-add, so only one pass over the candidate follows delta.
+            if (track) next = static_cast<uint8_t>(next ^ b.mul(delta, correction[r + 1]));
+            // Lambda += delta * x * B (and P += delta * Q) over every byte
+            // either spans, in place. Both tops are nonzero (delta too), so
+            // only equal degrees can cancel; the new top coefficient is
+            // formed beforehand, and only a cancelled one needs a scan.
             const int32_t top = correctionDegree > degree ? correctionDegree : degree;
-            b.copy(candidate, lambda, b.span(top + 1));
-            b.mulAddC(candidate, correction, top + 1, delta);
-            // Both tops are nonzero (delta too), so only equal degrees can
-            // cancel; otherwise the degree is known without reading back the
-            // bytes just written.
-            const int32_t candidateDegree = correctionDegree != degree ? top : trueDegree(candidate, top);
-
+            const bool cancelled =
+                correctionDegree == degree && (lambda[top] ^ b.mul(delta, correction[R + top])) == 0;
             const int32_t candidateLength = r - 1 - mark;
+            const int32_t previousDegree = degree;
             if (candidateLength > length) {  // strictly: at equality the length stays
-                // B <- Lambda / delta, Lambda as it was before this step; the
-                // bytes of the old B are overwritten too.
+                // B <- Lambda / delta, Lambda as it was before this step, in
+                // the same pass.
+                b.mulAddCExchange(lambdaSide, correction, R + top + 1, delta);
                 mark = r - 1 - length;
-                b.mulC(correction, lambda, top + 1, b.inverse(delta));
-                correctionDegree = degree;
                 length = candidateLength;
+                correctionDegree = previousDegree;
+            } else {
+                b.solverMulAddC(lambdaSide, correction, R + top + 1, delta);
             }
-            uint8_t* previous = lambda;
-            lambda = candidate;
-            candidate = previous;
-            degree = candidateDegree;
+            degree = cancelled ? trueDegree(lambda, top) : top;
         }
         --correction;  // x * B for the next step
-        correctionDegree = trueDegree(correction, correctionDegree + 1);
+        correction[R] = 0;
+        ++correctionDegree;
     }
-    if (lambda != locator.c) b.copy(locator.c, lambda, b.span(twoT + 1));
+    b.copy(locator.c, lambda, b.span(twoT + 1));
     locator.degree = degree;
 
-    // Omega = S * Lambda mod x^(twoT+1), accumulated in the free slots.
+    if (track) {
+        // P's span reaches into Lambda past twoT; those bytes are cleared.
+        b.copy(evaluator.c, lambdaSide, b.span(twoT + 1));
+        for (int32_t i = twoT + 1; i < b.span(twoT + 1); ++i) evaluator.c[i] = 0;
+        evaluator.degree = trueDegree(evaluator.c, twoT);
+        return;
+    }
+    // Omega = S * Lambda mod x^(twoT+1), accumulated over the correction
+    // side, which is no longer needed.
+    uint8_t* omega = correctionSide;
     const int32_t top =
         locator.degree + syndromes.degree < twoT ? locator.degree + syndromes.degree : twoT;
     // The multiply-adds below write up to top + 15 (whole blocks).
-    std::memset(slots, 0, static_cast<size_t>(top + 16));
+    std::memset(omega, 0, static_cast<size_t>(top + 16));
     for (int32_t j = 0; j <= locator.degree && j <= top; ++j) {
         if (locator.c[j] == 0) continue;
         // Terms above x^top are not needed; bytes written past it are dropped.
         const int32_t len = syndromes.degree + 1 < top + 1 - j ? syndromes.degree + 1 : top + 1 - j;
-        b.mulAddC(slots + j, syndromes.c, len, locator.c[j]);
+        b.mulAddC(omega + j, syndromes.c, len, locator.c[j]);
     }
-    evaluator.degree = trueDegree(slots, top);
-    std::memcpy(evaluator.c, slots, static_cast<size_t>(evaluator.degree + 1));
+    evaluator.degree = trueDegree(omega, top);
+    std::memcpy(evaluator.c, omega, static_cast<size_t>(evaluator.degree + 1));
 }
 
 // Zeroes `bytes` bytes (a multiple of 16) at p, a 16-byte store at a time.

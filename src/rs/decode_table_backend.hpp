@@ -60,6 +60,17 @@ struct TableBackend {
         const int32_t logW = t.log[w];
         for (int32_t i = 0; i < len; ++i) dst[i] = static_cast<uint8_t>(dst[i] ^ t.mulByPower(src[i], logW));
     }
+    void solverMulAddC(uint8_t* dst, const uint8_t* src, int32_t len, uint8_t w) const { mulAddC(dst, src, len, w); }
+    // a ^= w * c and c = a / w over len, a as it was; w nonzero.
+    void mulAddCExchange(uint8_t* a, uint8_t* c, int32_t len, uint8_t w) const {
+        const int32_t logW = t.log[w & t.mask];
+        const int32_t logV = logW == 0 ? 0 : t.n - logW;
+        for (int32_t i = 0; i < len; ++i) {
+            const uint8_t x = a[i];
+            a[i] = static_cast<uint8_t>(x ^ t.mulByPower(c[i], logW));
+            c[i] = t.mulByPower(x, logV);
+        }
+    }
     void polyMul(uint8_t* dst, const uint8_t* a, int32_t aLen, const uint8_t* b, int32_t bLen) const {
         std::memset(dst, 0, static_cast<size_t>(aLen + bLen - 1));
         for (int32_t j = 0; j < bLen; ++j) mulAddC(dst + j, a, aLen, b[j]);
@@ -93,6 +104,9 @@ struct TableBackend {
     void syndromes(const uint8_t* received, Poly& s) const {
         computeSyndromes(f, received, n - 1, rootTable, twoT, s);
     }
+    // Dot products: a product carried beside Lambda would cost 2t + 1
+    // table products per step here, against deg Lambda + 1.
+    static constexpr bool tracksProducts() { return false; }
     void prepareDiscrepancies(const Poly& s, int32_t /*twoT*/) { syndromeCoefficients = s.c; }
     // Delta = sum of Lambda[j] S[r - j], j = 0 .. degree.
     uint8_t discrepancy(const uint8_t* lambda, int32_t degree, int32_t r) const {

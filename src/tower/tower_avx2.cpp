@@ -108,6 +108,25 @@ ZANDI_VECTOR_TARGET void mulAddCWide(uint8_t* dst, const uint8_t* src, int32_t l
     }
 }
 
+// Scalar: x = a[i]; a[i] = x ^ w * c[i]; c[i] = v * x.
+ZANDI_VECTOR_TARGET void mulAddCExchangeWide(uint8_t* a, uint8_t* c, int32_t len, uint8_t w, uint8_t v) {
+    const WideTables tw = wideTables(w), tv = wideTables(v);
+    const int32_t blocks = kernelBlocks(len);
+    int32_t b = 0;
+    for (; b + 2 <= blocks; b += 2) {
+        const __m256i x = loadWide(a + 16 * b), y = loadWide(c + 16 * b);
+        storeWide(a + 16 * b, _mm256_xor_si256(x, mulByWideTables(tw, y)));
+        storeWide(c + 16 * b, mulByWideTables(tv, x));
+    }
+    if (b < blocks) {
+        const __m128i x = loadAny(a + 16 * b), y = loadAny(c + 16 * b);
+        const ConstantTables nw{_mm256_castsi256_si128(tw.lo), _mm256_castsi256_si128(tw.hi)};
+        const ConstantTables nv{_mm256_castsi256_si128(tv.lo), _mm256_castsi256_si128(tv.hi)};
+        storeAny(a + 16 * b, _mm_xor_si128(x, mulByTables(nw, y)));
+        storeAny(c + 16 * b, mulByTables(nv, x));
+    }
+}
+
 // Scalar: dst = 0; for each nonzero b[j]: dst + j ^= b[j] * a.
 ZANDI_VECTOR_TARGET void polyMulWide(uint8_t* dst, const uint8_t* a, int32_t aLen, const uint8_t* b,
                                      int32_t bLen) {
@@ -900,6 +919,47 @@ ZANDI_GFNI_TARGET void linearStepGfni(uint8_t* dst, const uint8_t* src, int32_t 
     }
 }
 
+// The solver's products by the byte affine transform: one matrix per
+// constant, one instruction per product.
+ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET __m256i affineOf(uint8_t w) {
+    return _mm256_set1_epi64x(static_cast<long long>(kTowerAffine.matrix[w]));
+}
+ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET __m128i mulAffineNarrow(__m256i matrix, __m128i v) {
+    return _mm_gf2p8affine_epi64_epi8(v, _mm256_castsi256_si128(matrix), 0);
+}
+
+// Scalar: dst[i] ^= w * src[i].
+ZANDI_GFNI_TARGET void mulAddCGfni(uint8_t* dst, const uint8_t* src, int32_t len, uint8_t w) {
+    const __m256i m = affineOf(w);
+    const int32_t blocks = kernelBlocks(len);
+    int32_t b = 0;
+    for (; b + 2 <= blocks; b += 2) {
+        uint8_t* d = dst + 16 * b;
+        storeWide(d, _mm256_xor_si256(loadWide(d), mulAffine(m, loadWide(src + 16 * b))));
+    }
+    if (b < blocks) {
+        uint8_t* d = dst + 16 * b;
+        storeAny(d, _mm_xor_si128(loadAny(d), mulAffineNarrow(m, loadAny(src + 16 * b))));
+    }
+}
+
+// Scalar: x = a[i]; a[i] = x ^ w * c[i]; c[i] = v * x.
+ZANDI_GFNI_TARGET void mulAddCExchangeGfni(uint8_t* a, uint8_t* c, int32_t len, uint8_t w, uint8_t v) {
+    const __m256i mw = affineOf(w), mv = affineOf(v);
+    const int32_t blocks = kernelBlocks(len);
+    int32_t b = 0;
+    for (; b + 2 <= blocks; b += 2) {
+        const __m256i x = loadWide(a + 16 * b), y = loadWide(c + 16 * b);
+        storeWide(a + 16 * b, _mm256_xor_si256(x, mulAffine(mw, y)));
+        storeWide(c + 16 * b, mulAffine(mv, x));
+    }
+    if (b < blocks) {
+        const __m128i x = loadAny(a + 16 * b), y = loadAny(c + 16 * b);
+        storeAny(a + 16 * b, _mm_xor_si128(x, mulAffineNarrow(mw, y)));
+        storeAny(c + 16 * b, mulAffineNarrow(mv, x));
+    }
+}
+
 }  // namespace
 }  // namespace avx2
 
@@ -907,13 +967,13 @@ const TowerKernels kAvx2Kernels = {avx2::convertWide, avx2::expand,      avx2::e
                                    avx2::eval32Wide,  avx2::evalPairWide, avx2::mulCWide,    avx2::mulAddCWide,
                                    avx2::polyMulWide, avx2::syndromesWide, avx2::chienWide, avx2::mulLinear,
                                    avx2::convertReversedWide, avx2::zeroPowersWide,
-                                   avx2::mulLinearsWide, avx2::linearStepWide};
+                                   avx2::mulLinearsWide, avx2::linearStepWide, avx2::mulAddCExchangeWide, avx2::mulAddCWide};
 
 const TowerKernels kGfniKernels = {avx2::convertWide, avx2::expand,      avx2::eval16Gfni,
                                    avx2::eval32Gfni,  avx2::evalPairGfni, avx2::mulCWide,    avx2::mulAddCWide,
                                    avx2::polyMulWide, avx2::syndromesGfni, avx2::chienGfni, avx2::mulLinear,
                                    avx2::convertReversedWide, avx2::zeroPowersWide,
-                                   avx2::mulLinearsWide, avx2::linearStepGfni};
+                                   avx2::mulLinearsWide, avx2::linearStepGfni, avx2::mulAddCExchangeGfni, avx2::mulAddCGfni};
 
 }  // namespace zandi
 #endif

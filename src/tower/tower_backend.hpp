@@ -34,6 +34,9 @@ public:
 
     void mulC(uint8_t* dst, const uint8_t* src, int32_t len, uint8_t w) const { k_.mulC(dst, src, len, w); }
     void mulAddC(uint8_t* dst, const uint8_t* src, int32_t len, uint8_t w) const { k_.mulAddC(dst, src, len, w); }
+    void solverMulAddC(uint8_t* dst, const uint8_t* src, int32_t len, uint8_t w) const {
+        k_.solverMulAddC(dst, src, len, w);
+    }
     void polyMul(uint8_t* dst, const uint8_t* a, int32_t aLen, const uint8_t* b, int32_t bLen) const {
         k_.polyMul(dst, a, aLen, b, bLen);
     }
@@ -70,6 +73,15 @@ public:
     void load(const uint8_t* codeword, uint8_t* received) const;
     // By the syndrome kernel, through a local block.
     void syndromes(const uint8_t* received, Poly& s) const;
+    // The vector sets carry S * Lambda beside Lambda: with whole-block
+    // vector kernels the product costs about as much per step as Lambda
+    // itself, and each discrepancy is then one byte instead of a dot
+    // product. The scalar set, whose kernels pay per byte, keeps the dot
+    // products, which touch only deg Lambda + 1 bytes per step.
+    bool tracksProducts() const { return &k_ != &kScalarKernels; }
+    void mulAddCExchange(uint8_t* a, uint8_t* c, int32_t len, uint8_t w) const {
+        k_.mulAddCExchange(a, c, len, w, towerInverse(w));
+    }
     // The syndromes' logarithms, looked up once for all discrepancies.
     void prepareDiscrepancies(const Poly& s, int32_t twoT) {
         for (int32_t i = 0; i <= twoT; ++i) sLog_[i] = kTowerLog.log[s.c[i]];

@@ -182,11 +182,23 @@ void linearStepScalar(uint8_t* dst, const uint8_t* src, int32_t len, uint8_t w, 
     }
 }
 
+void mulAddCExchangeScalar(uint8_t* a, uint8_t* c, int32_t len, uint8_t w, uint8_t v) {
+    const ConstantTables& tw = constantTables(w);
+    const ConstantTables& tv = constantTables(v);
+    const int32_t bytes = 16 * kernelBlocks(len);
+    for (int32_t i = 0; i < bytes; ++i) {
+        const uint8_t x = a[i];
+        a[i] = x ^ mulByTables(tw, c[i]);
+        c[i] = mulByTables(tv, x);
+    }
+}
+
 }  // namespace
 
 const TowerKernels kScalarKernels = {convertScalar, expandScalar,  eval16Scalar,  eval32Scalar, evalPairScalar,
                                      mulCScalar,    mulAddCScalar, polyMulScalar, syndromesScalar,
                                      chienScalar,   mulLinearScalar, convertReversedScalar,
-                                     zeroPowersScalar, mulLinearsScalar, linearStepScalar};
+                                     zeroPowersScalar, mulLinearsScalar, linearStepScalar,
+                                     mulAddCExchangeScalar, mulAddCScalar};
 
 }  // namespace zandi

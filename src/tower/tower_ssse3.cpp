@@ -20,6 +20,7 @@ namespace {
 const TowerKernels kSsse3Kernels = {ssse3::convert, ssse3::expand,  ssse3::eval16,  ssse3::eval32, ssse3::evalPair,
                                     ssse3::mulC,    ssse3::mulAddC, ssse3::polyMul, ssse3::syndromes, ssse3::chien, ssse3::mulLinear,
                                     ssse3::convertReversed, ssse3::zeroPowers,
-                                    ssse3::mulLinears, ssse3::linearStep};
+                                    ssse3::mulLinears, ssse3::linearStep,
+                                    ssse3::mulAddCExchange, ssse3::mulAddC};
 
 }  // namespace zandi

@@ -258,6 +258,17 @@ ZANDI_VECTOR_TARGET void mulAddC(uint8_t* dst, const uint8_t* src, int32_t len, 
     }
 }
 
+// Scalar: x = a[i]; a[i] = x ^ w * c[i]; c[i] = v * x.
+ZANDI_VECTOR_TARGET void mulAddCExchange(uint8_t* a, uint8_t* c, int32_t len, uint8_t w, uint8_t v) {
+    const ConstantTables tw = constantTables(w), tv = constantTables(v);
+    const int32_t blocks = kernelBlocks(len);
+    for (int32_t b = 0; b < blocks; ++b) {
+        const __m128i x = loadAny(a + 16 * b), y = loadAny(c + 16 * b);
+        storeAny(a + 16 * b, _mm_xor_si128(x, mulByTables(tw, y)));
+        storeAny(c + 16 * b, mulByTables(tv, x));
+    }
+}
+
 // Scalar: dst = 0; for each nonzero b[j]: dst + j ^= b[j] * a.
 ZANDI_VECTOR_TARGET void polyMul(uint8_t* dst, const uint8_t* a, int32_t aLen, const uint8_t* b,
                                  int32_t bLen) {

@@ -15,11 +15,13 @@
 
 #include "field/gf.hpp"
 #include "rs/decode_general.hpp"
+#include "rs/decode_table_backend.hpp"
 #include "rs/decoder_context.hpp"
 #include "rs_test_support.hpp"
 #include "test_core.h"
 #include "tower/kernels.hpp"
 #include "tower/known_fields.hpp"
+#include "tower/tower_backend.hpp"
 #include "tower/tower_context.hpp"
 #include "tower_testing.hpp"
 #include "zancore.h"
@@ -442,6 +444,138 @@ TEST_P(TowerDecodeTest, ExportsDispatchToTheTowerPath) {
                                  : zansRSDecodeBM_8u(nullptr, 0, word.data(), dec.context(), work.data());
             EXPECT_EQ(s, tower.status);
             EXPECT_EQ(word, tower.word);
+        }
+    }
+}
+
+namespace {
+
+// One Berlekamp–Massey run's areas as the pipeline lays them out (each
+// rounded up to whole blocks on the tower path, exact on the table path),
+// with guard bytes around them: the syndromes S, then Gamma in the locator
+// (built by the backend's erasure factors) and the evaluator, full of
+// garbage.
+struct SolverRun {
+    std::vector<uint8_t> storage;
+    uint8_t* syndromes;
+    uint8_t* locator;
+    uint8_t* evaluator;
+    int32_t area;
+    int32_t locatorDegree = 0, evaluatorDegree = 0;
+
+    SolverRun(int32_t twoT, bool blocks, const Bytes& s, std::mt19937& rng)
+        : storage(static_cast<size_t>(3 * 272 + 64), kGuard), area(blocks ? roundUp16(twoT + 1) : twoT + 1) {
+        uint8_t* base = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(storage.data()) + 31) & ~uintptr_t{15});
+        syndromes = base;
+        locator = syndromes + roundUp16(area);
+        evaluator = locator + roundUp16(area);
+        std::memset(syndromes, 0, static_cast<size_t>(area));
+        std::memcpy(syndromes, s.data(), s.size());
+        std::memset(locator, 0, static_cast<size_t>(area));
+        locator[0] = 1;
+        for (int32_t i = 0; i < area; ++i) evaluator[i] = static_cast<uint8_t>(rng());
+    }
+    template <class B>
+    void solve(B& b, const std::vector<int32_t>& erasures, int32_t twoT) {
+        const int32_t rho = static_cast<int32_t>(erasures.size());
+        typename B::Poly locatorPoly = b.poly(locator, 0);
+        applyErasureFactors(b, locatorPoly, erasures.data(), rho, 255, twoT);
+        const typename B::Poly s = b.poly(syndromes, trueDegree(syndromes, twoT));
+        typename B::Poly evaluatorPoly = b.poly(evaluator, 0);
+        berlekampMassey(b, s, twoT, rho, locatorPoly, evaluatorPoly);
+        locatorDegree = locatorPoly.degree;
+        evaluatorDegree = evaluatorPoly.degree;
+    }
+    // No byte around the three areas was written.
+    bool guardsIntact() const {
+        for (size_t i = 0; i < storage.size(); ++i) {
+            const uint8_t* p = storage.data() + i;
+            const bool inside = (p >= syndromes && p < syndromes + area) || (p >= locator && p < locator + area) ||
+                                (p >= evaluator && p < evaluator + area);
+            if (!inside && *p != kGuard) return false;
+        }
+        return true;
+    }
+    Bytes lambda() const { return Bytes(locator, locator + area); }  // zero past the degree
+    Bytes omega() const { return Bytes(evaluator, evaluator + evaluatorDegree + 1); }
+};
+
+// Syndromes 1, S_1 .. S_2t of three kinds: dense, half zeros, and zeros
+// and ones only (where discrepancies vanish and equal-degree tops cancel
+// often).
+Bytes solverSyndromes(int32_t twoT, int32_t kind, std::mt19937& rng) {
+    Bytes s(static_cast<size_t>(twoT) + 1);
+    s[0] = 1;
+    for (int32_t i = 1; i <= twoT; ++i) {
+        const uint8_t v = static_cast<uint8_t>(rng());
+        s[static_cast<size_t>(i)] = kind == 0 ? v : kind == 1 ? ((rng() & 1) ? v : 0) : (v & 1);
+    }
+    return s;
+}
+
+}  // namespace
+
+// The solver on arbitrary syndromes, every 2t from 1 to 254, without and
+// with erasures (up to 2t): every kernel set gives the scalar set's Lambda
+// and Omega byte for byte (Lambda's whole area, zero past its degree), and
+// the table path gives the same polynomials through the basis conversion,
+// which maps field to tower products; nothing around the areas is written.
+TEST(TowerDecode, BerlekampMasseySameOnEveryPath) {
+    std::mt19937 rng(1618);
+    const uint32_t poly = 0x11D;
+    const KnownField& entry = *knownFieldAt(findKnownField(poly));
+    const auto toTower = [&](uint8_t v) {
+        uint8_t image = 0;
+        for (int32_t j = 0; j < 8; ++j)
+            if ((v >> j) & 1) image ^= entry.toTowerMatrix[16 * j];
+        return image;
+    };
+    for (int32_t twoT = 1; twoT <= 254; ++twoT) {
+        Code code(poly, 255 - twoT, 1);
+        DecoderPerSet sets(code);
+        const FieldView f(reinterpret_cast<const GFRecord*>(code.field().get()));
+        for (int32_t round = 0; round < 3; ++round) {
+            const Bytes s = solverSyndromes(twoT, round, rng);
+            const int32_t rho = round == 0 ? 0 : static_cast<int32_t>(rng() % static_cast<uint32_t>(twoT + 1));
+            const std::vector<int32_t> erasures = rs_testing::distinctPositions(rng, 255, rho);
+            const std::string what = "2t " + std::to_string(twoT) + " round " + std::to_string(round);
+
+            SolverRun table(twoT, false, s, rng);
+            TableBackend tableBackend(f);
+            table.solve(tableBackend, erasures, twoT);
+            EXPECT_TRUE(table.guardsIntact()) << what;
+            Bytes lambda = table.lambda(), omega = table.omega();
+            // Identities of the solver's own: Lambda(0) = 1, both normalised,
+            // and Omega = S * Lambda mod x^(2t+1) by direct products.
+            const int32_t dl = table.locatorDegree, de = table.evaluatorDegree;
+            EXPECT_EQ(lambda[0], 1) << what;
+            EXPECT_TRUE(dl == 0 || lambda[static_cast<size_t>(dl)] != 0) << what;
+            EXPECT_TRUE(de == 0 || omega[static_cast<size_t>(de)] != 0) << what;
+            Bytes product(static_cast<size_t>(twoT) + 1, 0);
+            for (int32_t i = 0; i <= twoT; ++i)
+                for (int32_t j = 0; j <= i && j <= dl; ++j)
+                    product[static_cast<size_t>(i)] ^=
+                        f.mul(lambda[static_cast<size_t>(j)], s[static_cast<size_t>(i - j)]);
+            Bytes omegaWhole = omega;
+            omegaWhole.resize(static_cast<size_t>(twoT) + 1, 0);
+            EXPECT_EQ(product, omegaWhole) << what;
+            for (auto& v : lambda) v = toTower(v);
+            for (auto& v : omega) v = toTower(v);
+            lambda.resize(static_cast<size_t>(roundUp16(twoT + 1)), 0);
+
+            Bytes towerS = s;
+            for (auto& v : towerS) v = toTower(v);
+            alignas(16) uint8_t scratch[7 * 256];
+            for (const DecodeRecord* d : sets.records) {
+                SolverRun tower(twoT, true, towerS, rng);
+                TowerBackend backend(d, scratch);
+                tower.solve(backend, erasures, twoT);
+                EXPECT_TRUE(tower.guardsIntact()) << what << " set " << d->kernelSet;
+                EXPECT_EQ(tower.locatorDegree, table.locatorDegree) << what << " set " << d->kernelSet;
+                EXPECT_EQ(tower.lambda(), lambda) << what << " set " << d->kernelSet;
+                EXPECT_EQ(tower.evaluatorDegree, table.evaluatorDegree) << what << " set " << d->kernelSet;
+                EXPECT_EQ(tower.omega(), omega) << what << " set " << d->kernelSet;
+            }
         }
     }
 }

@@ -26,7 +26,6 @@
 //                           off it) or takes dot products:
 //   prepareDiscrepancies(S), discrepancy(lambda, degree, r)
 //   mulAddCExchange(a, c, len, w)    a ^= w * c and c = a / w (a as it was)
-//   solverMulAddC           mulAddC for the solver's steps
 // Every polynomial is kept zero past its degree up to the end of its span,
 // which is what the block kernels read; a span never reaches past an area.
 #pragma once
@@ -188,7 +187,7 @@ void berlekampMassey(B& b, const typename B::Poly& syndromes, int32_t twoT, int3
                 length = candidateLength;
                 correctionDegree = previousDegree;
             } else {
-                b.solverMulAddC(lambdaSide, correction, R + top + 1, delta);
+                b.mulAddC(lambdaSide, correction, R + top + 1, delta);
             }
             degree = cancelled ? trueDegree(lambda, top) : top;
         }

@@ -60,7 +60,6 @@ struct TableBackend {
         const int32_t logW = t.log[w];
         for (int32_t i = 0; i < len; ++i) dst[i] = static_cast<uint8_t>(dst[i] ^ t.mulByPower(src[i], logW));
     }
-    void solverMulAddC(uint8_t* dst, const uint8_t* src, int32_t len, uint8_t w) const { mulAddC(dst, src, len, w); }
     // a ^= w * c and c = a / w over len, a as it was; w nonzero.
     void mulAddCExchange(uint8_t* a, uint8_t* c, int32_t len, uint8_t w) const {
         const int32_t logW = t.log[w & t.mask];

@@ -159,11 +159,6 @@ struct TowerKernels {
     // correction where the next step reads it). Whole blocks; a and c
     // disjoint; any alignment.
     void (*mulAddCExchange)(uint8_t* a, uint8_t* c, int32_t len, uint8_t w, uint8_t v);
-
-    // mulAddC as the solver's steps call it, with mulAddC's contract: the
-    // Gfni set does its products by the byte affine transform, the other
-    // sets are their mulAddC.
-    void (*solverMulAddC)(uint8_t* dst, const uint8_t* src, int32_t len, uint8_t w);
 };
 
 // The kernels of `set`. A set this build does not contain, or an unknown

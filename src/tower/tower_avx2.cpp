@@ -92,40 +92,29 @@ ZANDI_VECTOR_TARGET void mulCWide(uint8_t* dst, const uint8_t* src, int32_t len,
     mapWide(dst, src, len, constantTables(w));
 }
 
-// Scalar: dst[i] ^= w * src[i].
-ZANDI_VECTOR_TARGET void mulAddCWide(uint8_t* dst, const uint8_t* src, int32_t len, uint8_t w) {
-    const ConstantTables narrow = constantTables(w);
-    const WideTables t{both(narrow.lo), both(narrow.hi)};
-    const int32_t blocks = kernelBlocks(len);
-    int32_t b = 0;
-    for (; b + 2 <= blocks; b += 2) {
-        uint8_t* d = dst + 16 * b;
-        storeWide(d, _mm256_xor_si256(loadWide(d), mulByWideTables(t, loadWide(src + 16 * b))));
-    }
-    if (b < blocks) {
-        uint8_t* d = dst + 16 * b;
-        storeAny(d, _mm_xor_si128(loadAny(d), mulByTables(narrow, loadAny(src + 16 * b))));
-    }
+// Src shifted up one byte across the 32 bytes of v, the top byte of
+// `below` (the previous 32 bytes) carried into byte 0.
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET __m256i shiftedUpOneByte(__m256i v, __m256i below) {
+    // Low half: the high half of below; high half: the low half of v.
+    return _mm256_alignr_epi8(v, _mm256_permute2x128_si256(v, below, 0x03), 15);
 }
 
-// Scalar: x = a[i]; a[i] = x ^ w * c[i]; c[i] = v * x.
-ZANDI_VECTOR_TARGET void mulAddCExchangeWide(uint8_t* a, uint8_t* c, int32_t len, uint8_t w, uint8_t v) {
-    const WideTables tw = wideTables(w), tv = wideTables(v);
-    const int32_t blocks = kernelBlocks(len);
-    int32_t b = 0;
-    for (; b + 2 <= blocks; b += 2) {
-        const __m256i x = loadWide(a + 16 * b), y = loadWide(c + 16 * b);
-        storeWide(a + 16 * b, _mm256_xor_si256(x, mulByWideTables(tw, y)));
-        storeWide(c + 16 * b, mulByWideTables(tv, x));
+// The products by a constant of the AVX2 set: two nibble lookups each.
+struct NibbleProduct {
+    WideTables t;
+    ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET explicit NibbleProduct(uint8_t w) : t(wideTables(w)) {}
+    ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET __m256i wide(__m256i v) const { return mulByWideTables(t, v); }
+    ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET __m128i narrow(__m128i v) const {
+        return mulByTables({_mm256_castsi256_si128(t.lo), _mm256_castsi256_si128(t.hi)}, v);
     }
-    if (b < blocks) {
-        const __m128i x = loadAny(a + 16 * b), y = loadAny(c + 16 * b);
-        const ConstantTables nw{_mm256_castsi256_si128(tw.lo), _mm256_castsi256_si128(tw.hi)};
-        const ConstantTables nv{_mm256_castsi256_si128(tv.lo), _mm256_castsi256_si128(tv.hi)};
-        storeAny(a + 16 * b, _mm_xor_si128(x, mulByTables(nw, y)));
-        storeAny(c + 16 * b, mulByTables(nv, x));
-    }
-}
+};
+
+namespace nibble {
+using ConstantProduct = NibbleProduct;
+#define ZANDI_PRODUCT_TARGET ZANDI_VECTOR_TARGET
+#include "tower/tower_constant_products.inl"
+#undef ZANDI_PRODUCT_TARGET
+}  // namespace nibble
 
 // Scalar: dst = 0; for each nonzero b[j]: dst + j ^= b[j] * a.
 ZANDI_VECTOR_TARGET void polyMulWide(uint8_t* dst, const uint8_t* a, int32_t aLen, const uint8_t* b,
@@ -133,7 +122,7 @@ ZANDI_VECTOR_TARGET void polyMulWide(uint8_t* dst, const uint8_t* a, int32_t aLe
     const int32_t zeroBlocks = kernelBlocks(aLen + bLen - 1);
     for (int32_t i = 0; i < zeroBlocks; ++i) storeAny(dst + 16 * i, _mm_setzero_si128());
     for (int32_t j = 0; j < bLen; ++j)
-        if (b[j] != 0) mulAddCWide(dst + j, a, aLen, b[j]);
+        if (b[j] != 0) nibble::mulAddC(dst + j, a, aLen, b[j]);
 }
 
 // Horner on 32 lanes, the points of two expanded blocks side by side (the
@@ -859,121 +848,39 @@ ZANDI_VECTOR_TARGET int32_t zeroPowersWide(uint8_t* powers, const uint8_t* value
     return powersFromZeroMarks(powers, reinterpret_cast<const uint8_t*>(marks));
 }
 
-// Src shifted up one byte across the 32 bytes of v, the top byte of
-// `below` (the previous 32 bytes) carried into byte 0.
-ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET __m256i shiftedUpOneByte(__m256i v, __m256i below) {
-    // Low half: the high half of below; high half: the low half of v.
-    return _mm256_alignr_epi8(v, _mm256_permute2x128_si256(v, below, 0x03), 15);
-}
+// The products by a constant of the Gfni set: the constant's 8x8 bit
+// matrix, one byte affine transform each.
+struct AffineProduct {
+    __m256i matrix;
+    ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET explicit AffineProduct(uint8_t w)
+        : matrix(_mm256_set1_epi64x(static_cast<long long>(kTowerAffine.matrix[w]))) {}
+    ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET __m256i wide(__m256i v) const { return mulAffine(matrix, v); }
+    ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET __m128i narrow(__m128i v) const {
+        return _mm_gf2p8affine_epi64_epi8(v, _mm256_castsi256_si128(matrix), 0);
+    }
+};
 
-// Scalar: dst[i] = w * dst[i] ^ c0 * src[i] ^ c1 * src[i - 1], src[-1] = 0;
-// 32 bytes per step, src shifted up one byte within registers, and the
-// 16-byte step for an odd last block.
-ZANDI_VECTOR_TARGET void linearStepWide(uint8_t* dst, const uint8_t* src, int32_t len, uint8_t w, uint8_t c0,
-                                        uint8_t c1) {
-    const ConstantTables nw = constantTables(w), n0 = constantTables(c0), n1 = constantTables(c1);
-    const WideTables tw{both(nw.lo), both(nw.hi)}, t0{both(n0.lo), both(n0.hi)}, t1{both(n1.lo), both(n1.hi)};
-    const int32_t blocks = kernelBlocks(len);
-    __m256i below = _mm256_setzero_si256();
-    int32_t b = 0;
-    for (; b + 2 <= blocks; b += 2) {
-        uint8_t* d = dst + 16 * b;
-        const __m256i s = loadWide(src + 16 * b);
-        const __m256i sum = _mm256_xor_si256(mulByWideTables(tw, loadWide(d)), mulByWideTables(t0, s));
-        storeWide(d, _mm256_xor_si256(sum, mulByWideTables(t1, shiftedUpOneByte(s, below))));
-        below = s;
-    }
-    if (b < blocks) {
-        uint8_t* d = dst + 16 * b;
-        const __m128i s = loadAny(src + 16 * b);
-        const __m128i shifted = _mm_alignr_epi8(s, _mm256_extracti128_si256(below, 1), 15);
-        const __m128i sum = _mm_xor_si128(mulByTables(nw, loadAny(d)), mulByTables(n0, s));
-        storeAny(d, _mm_xor_si128(sum, mulByTables(n1, shifted)));
-    }
-}
-
-// Scalar: dst[i] = w * dst[i] ^ c0 * src[i] ^ c1 * src[i - 1], src[-1] = 0;
-// linearStepWide with the three products by the byte affine transform.
-ZANDI_GFNI_TARGET void linearStepGfni(uint8_t* dst, const uint8_t* src, int32_t len, uint8_t w, uint8_t c0,
-                                      uint8_t c1) {
-    const __m256i mw = _mm256_set1_epi64x(static_cast<long long>(kTowerAffine.matrix[w]));
-    const __m256i m0 = _mm256_set1_epi64x(static_cast<long long>(kTowerAffine.matrix[c0]));
-    const __m256i m1 = _mm256_set1_epi64x(static_cast<long long>(kTowerAffine.matrix[c1]));
-    const int32_t blocks = kernelBlocks(len);
-    __m256i below = _mm256_setzero_si256();
-    int32_t b = 0;
-    for (; b + 2 <= blocks; b += 2) {
-        uint8_t* d = dst + 16 * b;
-        const __m256i s = loadWide(src + 16 * b);
-        const __m256i sum = _mm256_xor_si256(mulAffine(mw, loadWide(d)), mulAffine(m0, s));
-        storeWide(d, _mm256_xor_si256(sum, mulAffine(m1, shiftedUpOneByte(s, below))));
-        below = s;
-    }
-    if (b < blocks) {
-        uint8_t* d = dst + 16 * b;
-        const __m128i s = loadAny(src + 16 * b);
-        const __m128i shifted = _mm_alignr_epi8(s, _mm256_extracti128_si256(below, 1), 15);
-        const __m128i sum = _mm_xor_si128(_mm_gf2p8affine_epi64_epi8(loadAny(d), _mm256_castsi256_si128(mw), 0),
-                                          _mm_gf2p8affine_epi64_epi8(s, _mm256_castsi256_si128(m0), 0));
-        storeAny(d, _mm_xor_si128(sum, _mm_gf2p8affine_epi64_epi8(shifted, _mm256_castsi256_si128(m1), 0)));
-    }
-}
-
-// The solver's products by the byte affine transform: one matrix per
-// constant, one instruction per product.
-ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET __m256i affineOf(uint8_t w) {
-    return _mm256_set1_epi64x(static_cast<long long>(kTowerAffine.matrix[w]));
-}
-ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET __m128i mulAffineNarrow(__m256i matrix, __m128i v) {
-    return _mm_gf2p8affine_epi64_epi8(v, _mm256_castsi256_si128(matrix), 0);
-}
-
-// Scalar: dst[i] ^= w * src[i].
-ZANDI_GFNI_TARGET void mulAddCGfni(uint8_t* dst, const uint8_t* src, int32_t len, uint8_t w) {
-    const __m256i m = affineOf(w);
-    const int32_t blocks = kernelBlocks(len);
-    int32_t b = 0;
-    for (; b + 2 <= blocks; b += 2) {
-        uint8_t* d = dst + 16 * b;
-        storeWide(d, _mm256_xor_si256(loadWide(d), mulAffine(m, loadWide(src + 16 * b))));
-    }
-    if (b < blocks) {
-        uint8_t* d = dst + 16 * b;
-        storeAny(d, _mm_xor_si128(loadAny(d), mulAffineNarrow(m, loadAny(src + 16 * b))));
-    }
-}
-
-// Scalar: x = a[i]; a[i] = x ^ w * c[i]; c[i] = v * x.
-ZANDI_GFNI_TARGET void mulAddCExchangeGfni(uint8_t* a, uint8_t* c, int32_t len, uint8_t w, uint8_t v) {
-    const __m256i mw = affineOf(w), mv = affineOf(v);
-    const int32_t blocks = kernelBlocks(len);
-    int32_t b = 0;
-    for (; b + 2 <= blocks; b += 2) {
-        const __m256i x = loadWide(a + 16 * b), y = loadWide(c + 16 * b);
-        storeWide(a + 16 * b, _mm256_xor_si256(x, mulAffine(mw, y)));
-        storeWide(c + 16 * b, mulAffine(mv, x));
-    }
-    if (b < blocks) {
-        const __m128i x = loadAny(a + 16 * b), y = loadAny(c + 16 * b);
-        storeAny(a + 16 * b, _mm_xor_si128(x, mulAffineNarrow(mw, y)));
-        storeAny(c + 16 * b, mulAffineNarrow(mv, x));
-    }
-}
+namespace affine {
+using ConstantProduct = AffineProduct;
+#define ZANDI_PRODUCT_TARGET ZANDI_GFNI_TARGET
+#include "tower/tower_constant_products.inl"
+#undef ZANDI_PRODUCT_TARGET
+}  // namespace affine
 
 }  // namespace
 }  // namespace avx2
 
 const TowerKernels kAvx2Kernels = {avx2::convertWide, avx2::expand,      avx2::eval16,
-                                   avx2::eval32Wide,  avx2::evalPairWide, avx2::mulCWide,    avx2::mulAddCWide,
+                                   avx2::eval32Wide,  avx2::evalPairWide, avx2::mulCWide,    avx2::nibble::mulAddC,
                                    avx2::polyMulWide, avx2::syndromesWide, avx2::chienWide, avx2::mulLinear,
                                    avx2::convertReversedWide, avx2::zeroPowersWide,
-                                   avx2::mulLinearsWide, avx2::linearStepWide, avx2::mulAddCExchangeWide, avx2::mulAddCWide};
+                                   avx2::mulLinearsWide, avx2::nibble::linearStep, avx2::nibble::mulAddCExchange};
 
 const TowerKernels kGfniKernels = {avx2::convertWide, avx2::expand,      avx2::eval16Gfni,
-                                   avx2::eval32Gfni,  avx2::evalPairGfni, avx2::mulCWide,    avx2::mulAddCWide,
+                                   avx2::eval32Gfni,  avx2::evalPairGfni, avx2::mulCWide,    avx2::affine::mulAddC,
                                    avx2::polyMulWide, avx2::syndromesGfni, avx2::chienGfni, avx2::mulLinear,
                                    avx2::convertReversedWide, avx2::zeroPowersWide,
-                                   avx2::mulLinearsWide, avx2::linearStepGfni, avx2::mulAddCExchangeGfni, avx2::mulAddCGfni};
+                                   avx2::mulLinearsWide, avx2::affine::linearStep, avx2::affine::mulAddCExchange};
 
 }  // namespace zandi
 #endif

@@ -34,9 +34,6 @@ public:
 
     void mulC(uint8_t* dst, const uint8_t* src, int32_t len, uint8_t w) const { k_.mulC(dst, src, len, w); }
     void mulAddC(uint8_t* dst, const uint8_t* src, int32_t len, uint8_t w) const { k_.mulAddC(dst, src, len, w); }
-    void solverMulAddC(uint8_t* dst, const uint8_t* src, int32_t len, uint8_t w) const {
-        k_.solverMulAddC(dst, src, len, w);
-    }
     void polyMul(uint8_t* dst, const uint8_t* a, int32_t aLen, const uint8_t* b, int32_t bLen) const {
         k_.polyMul(dst, a, aLen, b, bLen);
     }

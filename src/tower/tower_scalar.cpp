@@ -199,6 +199,6 @@ const TowerKernels kScalarKernels = {convertScalar, expandScalar,  eval16Scalar,
                                      mulCScalar,    mulAddCScalar, polyMulScalar, syndromesScalar,
                                      chienScalar,   mulLinearScalar, convertReversedScalar,
                                      zeroPowersScalar, mulLinearsScalar, linearStepScalar,
-                                     mulAddCExchangeScalar, mulAddCScalar};
+                                     mulAddCExchangeScalar};
 
 }  // namespace zandi

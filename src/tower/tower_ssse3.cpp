@@ -21,6 +21,6 @@ const TowerKernels kSsse3Kernels = {ssse3::convert, ssse3::expand,  ssse3::eval1
                                     ssse3::mulC,    ssse3::mulAddC, ssse3::polyMul, ssse3::syndromes, ssse3::chien, ssse3::mulLinear,
                                     ssse3::convertReversed, ssse3::zeroPowers,
                                     ssse3::mulLinears, ssse3::linearStep,
-                                    ssse3::mulAddCExchange, ssse3::mulAddC};
+                                    ssse3::mulAddCExchange};
 
 }  // namespace zandi

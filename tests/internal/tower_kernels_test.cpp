@@ -392,35 +392,29 @@ TEST_P(TowerKernelsTest, MulCAndMulAddCMultiplyEveryByte) {
     }
 }
 
-// The solver's kernels: solverMulAddC is mulAddC; mulAddCExchange gives
-// a ^ w c and v a (a as it was) at once, for every w and for v = 1 / w as
-// the solver calls it or any other v; exactly the whole blocks of both
-// buffers are written.
+// The solver's exchange: mulAddCExchange gives a ^ w c and v a (a as it
+// was) at once, for every w and for v = 1 / w as the solver calls it or
+// any other v; exactly the whole blocks of both buffers are written.
 TEST_P(TowerKernelsTest, SolverKernelsUpdateAndExchangeEveryByte) {
     for (int32_t len : kLengths) {
         const int32_t bytes = 16 * zandi::kernelBlocks(len);
         for (uint32_t w = 0; w < 256; w += (len == 17 ? 1 : 11)) {
-            Arena a(bytes, 3), c(bytes, 11), acc(bytes, 6);
+            Arena a(bytes, 3), c(bytes, 11);
             a.fillRandom(rng, 0, bytes);
             c.fillRandom(rng, 0, bytes);
-            acc.fillRandom(rng, 0, bytes);
-            const std::vector<uint8_t> aBefore = bytesOf(a, bytes), cBefore = bytesOf(c, bytes),
-                                       accBefore = bytesOf(acc, bytes);
+            const std::vector<uint8_t> aBefore = bytesOf(a, bytes), cBefore = bytesOf(c, bytes);
             uint8_t v = static_cast<uint8_t>(rng());
             if (w % 2 == 1)
                 for (uint32_t u = 1; u < 256; ++u)
                     if (towerProduct(static_cast<uint8_t>(w), static_cast<uint8_t>(u)) == 1) v = static_cast<uint8_t>(u);
-            k().solverMulAddC(acc.data(), c.data(), len, static_cast<uint8_t>(w));
             k().mulAddCExchange(a.data(), c.data(), len, static_cast<uint8_t>(w), v);
             EXPECT_TRUE(a.untouchedOutside(0, bytes));
             EXPECT_TRUE(c.untouchedOutside(0, bytes));
-            EXPECT_TRUE(acc.untouchedOutside(0, bytes));
             for (int32_t i = 0; i < bytes; ++i) {
                 const uint8_t x = aBefore[static_cast<size_t>(i)], y = cBefore[static_cast<size_t>(i)];
                 const uint8_t product = towerProduct(static_cast<uint8_t>(w), y);
                 ASSERT_EQ(a[i], x ^ product) << "w " << w << " byte " << i;
                 ASSERT_EQ(c[i], towerProduct(v, x)) << "w " << w << " v " << int{v} << " byte " << i;
-                ASSERT_EQ(acc[i], accBefore[static_cast<size_t>(i)] ^ product);
             }
         }
     }
@@ -586,7 +580,7 @@ TEST_P(TowerKernelsTest, SameBytesAsTheScalarSet) {
                     set.mulLinear(out.data(), len, w);
                     break;
                 case 7:
-                    set.solverMulAddC(out.data() + 4, in.data() + 9, len, w);
+                    set.mulAddC(out.data() + 4, in.data() + 9, len, w);
                     break;
                 default:
                     // a and c both in `out`, disjoint.

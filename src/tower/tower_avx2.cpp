@@ -758,8 +758,27 @@ ZANDI_GFNI_TARGET void chienGfni(uint8_t* out, const uint8_t* p, int32_t degree,
     for (int32_t a = 0; a < 8; ++a) storeWide(out + 32 * a, fromGfni(values[a]));
 }
 
-// Scalar: out[i] = p(beta^i), i = 0 .. 255; as the 16-byte chien with
-// blocks of 32 points and the constant beta^(32 j) from block to block.
+// kChienBlockLogs.of[j][a] = 32 a j mod 255: beta^(32 a j) is the constant
+// that takes term j from block 0 to block a in chienWide.
+struct ChienBlockLogs {
+    uint8_t of[255][8];
+};
+
+constexpr ChienBlockLogs makeChienBlockLogs() {
+    ChienBlockLogs t{};
+    for (int32_t j = 0; j < 255; ++j)
+        for (int32_t a = 0; a < 8; ++a) t.of[j][a] = static_cast<uint8_t>((32 * a * j) % 255);
+    return t;
+}
+
+inline constexpr ChienBlockLogs kChienBlockLogs = makeChienBlockLogs();
+
+// Scalar: out[i] = p(beta^i), i = 0 .. 255. Lanes l of block a hold point
+// beta^(32a + l); term j of block 0 is q_j = p_j * beta^(j l) (the powers
+// beta^(j l) by one lane-wise product per term from beta^l), and block a
+// adds q_j * beta^(32 a j): q_j is split into nibbles once and each block
+// takes the tables of its own constant, so every block costs two shuffles
+// and no chain of products runs from block to block.
 ZANDI_VECTOR_TARGET void chienWide(uint8_t* out, const uint8_t* p, int32_t degree, const uint8_t* towerPowers,
                                    const uint8_t* expandedPowers) {
     const __m256i log = both(loadAligned(kGf16.accumulatorLog)), exp = both(loadAligned(kGf16.exp));
@@ -768,20 +787,22 @@ ZANDI_VECTOR_TARGET void chienWide(uint8_t* out, const uint8_t* p, int32_t degre
     for (auto& v : values) v = _mm256_set1_epi8(static_cast<char>(p[0]));
     WideHorner powers;  // beta^(j l) in lane l, as nibbles
     wideStart(powers, expandedPowers, _mm256_set1_epi8(1));
-    int32_t stepLog = 0;  // 32 j mod 255
+    int32_t row = 0;  // j mod 255
     for (int32_t j = 1; j <= degree; ++j) {
         wideStep(powers, log, exp, zero);
-        stepLog = stepLog + 32 >= 255 ? stepLog + 32 - 255 : stepLog + 32;
+        row = row == 254 ? 0 : row + 1;
         if (p[j] == 0) continue;
         const WideTables c = wideTables(p[j]);
-        __m256i term =
+        const __m256i term =
             _mm256_xor_si256(_mm256_shuffle_epi8(c.lo, powers.lo), _mm256_shuffle_epi8(c.hi, powers.hi));
         values[0] = _mm256_xor_si256(values[0], term);
-        const WideTables step = wideTables(towerPowers[stepLog]);
+        const __m256i termLo = lowNibblesWide(term), termHi = highNibblesWide(term);
+        const uint8_t* blockLogs = kChienBlockLogs.of[row];
 #pragma GCC unroll 7
         for (int32_t a = 1; a < 8; ++a) {
-            term = mulByWideTables(step, term);
-            values[a] = _mm256_xor_si256(values[a], term);
+            const WideTables step = wideTables(towerPowers[blockLogs[a]]);
+            values[a] = _mm256_xor_si256(values[a], _mm256_xor_si256(_mm256_shuffle_epi8(step.lo, termLo),
+                                                                     _mm256_shuffle_epi8(step.hi, termHi)));
         }
     }
     for (int32_t a = 0; a < 8; ++a) storeWide(out + 32 * a, values[a]);

@@ -812,9 +812,10 @@ constexpr int32_t kChienPassTerms = 32;
 // Scalar: out[i] = p(beta^i), i = 0 .. 255. Lanes l of block a hold point
 // beta^(32a + l); term j of block 0 is q_j = p_j * beta^(j l), and block a
 // adds q_j * beta^(32 a j). Two passes per run of terms, so that neither
-// runs short of registers: the first makes the powers beta^(j l) (odd j by
-// one lane-wise product from the power before, even j as the square of
-// beta^((j/2) l), kept for that) and the terms q_j as nibbles; the second
+// runs short of registers: the first makes the powers beta^(j l) (beta^l
+// read from towerPowers, other odd j by one lane-wise product from the
+// power before, even j as the square of beta^((j/2) l), kept for that) and
+// the terms q_j as nibbles; the second
 // adds each term to blocks 1 .. 7 with the tables of each block's constant,
 // two shuffles a block and no chain from block to block.
 ZANDI_VECTOR_TARGET void chienWide(uint8_t* out, const uint8_t* p, int32_t degree, const uint8_t* towerPowers,
@@ -835,7 +836,11 @@ ZANDI_VECTOR_TARGET void chienWide(uint8_t* out, const uint8_t* p, int32_t degre
         const int32_t last = degree < first + kChienPassTerms - 1 ? degree : first + kChienPassTerms - 1;
         int32_t count = 0;
         for (int32_t j = first; j <= last; ++j) {
-            if (j % 2 == 1) {
+            if (j == 1) {
+                const __m256i first = loadWide(towerPowers);  // beta^l itself
+                powers.lo = lowNibblesWide(first);
+                powers.hi = highNibblesWide(first);
+            } else if (j % 2 == 1) {
                 wideStep(powers, log, exp, zero);
             } else {
                 const WideNibbles& h = halfPowers[j / 2];

@@ -815,9 +815,9 @@ constexpr int32_t kChienPassTerms = 32;
 // runs short of registers: the first makes the powers beta^(j l) (beta^l
 // read from towerPowers, other odd j by one lane-wise product from the
 // power before, even j as the square of beta^((j/2) l), kept for that) and
-// the terms q_j as nibbles; the second
-// adds each term to blocks 1 .. 7 with the tables of each block's constant,
-// two shuffles a block and no chain from block to block.
+// the terms q_j as nibbles; the second adds each term to blocks 1 .. 7 with
+// the tables of each block's constant, two shuffles a block and no chain
+// from block to block.
 ZANDI_VECTOR_TARGET void chienWide(uint8_t* out, const uint8_t* p, int32_t degree, const uint8_t* towerPowers,
                                    const uint8_t* expandedPowers) {
     const __m256i log = both(loadAligned(kGf16.accumulatorLog)), exp = both(loadAligned(kGf16.exp));
@@ -837,9 +837,9 @@ ZANDI_VECTOR_TARGET void chienWide(uint8_t* out, const uint8_t* p, int32_t degre
         int32_t count = 0;
         for (int32_t j = first; j <= last; ++j) {
             if (j == 1) {
-                const __m256i first = loadWide(towerPowers);  // beta^l itself
-                powers.lo = lowNibblesWide(first);
-                powers.hi = highNibblesWide(first);
+                const __m256i beta = loadWide(towerPowers);  // beta^l itself
+                powers.lo = lowNibblesWide(beta);
+                powers.hi = highNibblesWide(beta);
             } else if (j % 2 == 1) {
                 wideStep(powers, log, exp, zero);
             } else {

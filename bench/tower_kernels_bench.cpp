@@ -1,6 +1,6 @@
 // The decoder's stage kernels one at a time, for every vector set this
 // processor runs: syndromes (16 and 32 points), the Chien search's values
-// (locators of degree 8 and 16), Forney's paired evaluation and the plain
+// (locators of degree 8, 16 and 64), Forney's paired evaluation and the plain
 // evaluations. Rows report ns per kernel call on fixed random inputs over
 // 0x11D's tower images (first root 1), the inputs a decoder would pass.
 //
@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
         for (int32_t count : {16, 32})
             benchmark::RegisterBenchmark(("kernels/syndromes/" + std::to_string(count) + "/" + name).c_str(),
                                          [k, count](benchmark::State& s) { syndromesRow(s, *k, count); });
-        for (int32_t degree : {8, 16})
+        for (int32_t degree : {8, 16, 64})
             benchmark::RegisterBenchmark(("kernels/chien/" + std::to_string(degree) + "/" + name).c_str(),
                                          [k, degree](benchmark::State& s) { chienRow(s, *k, degree); });
         for (int32_t count : {8, 16})

@@ -747,30 +747,122 @@ ZANDI_GFNI_TARGET void chienGfni(uint8_t* out, const uint8_t* p, int32_t degree,
     for (int32_t a = 0; a < 8; ++a) storeWide(out + 32 * a, fromGfni(values[a]));
 }
 
-// Scalar: out[i] = p(beta^i), i = 0 .. 255; as the 16-byte chien with
-// blocks of 32 points and the constant beta^(32 j) from block to block.
+// The shuffle tables of g^k, k = 0 .. 254, for the fixed generator g of
+// kTowerLog, and kChienBlockOffsets.of[k][a] = the offset in that array of
+// g^(a k mod 255): with g^k = beta^(32 j), the constant of term j in block
+// a is one load away, with no lookup through the caller's powers.
+struct ChienConstantsByLog {
+    TowerConstantTables of[255];
+};
+
+constexpr ChienConstantsByLog makeChienConstantsByLog() {
+    ChienConstantsByLog t{};
+    for (int32_t k = 0; k < 255; ++k) t.of[k] = makeTowerConstantTables(kTowerLog.exp[k]);
+    return t;
+}
+
+inline constexpr ChienConstantsByLog kChienConstantsByLog = makeChienConstantsByLog();
+
+struct ChienBlockOffsets {
+    uint16_t of[255][8];
+};
+
+constexpr ChienBlockOffsets makeChienBlockOffsets() {
+    ChienBlockOffsets t{};
+    for (int32_t k = 0; k < 255; ++k)
+        for (int32_t a = 0; a < 8; ++a)
+            t.of[k][a] = static_cast<uint16_t>(sizeof(TowerConstantTables) * ((a * k) % 255));
+    return t;
+}
+
+inline constexpr ChienBlockOffsets kChienBlockOffsets = makeChienBlockOffsets();
+
+// A register of 32 tower elements as nibbles, each in 0 .. 15.
+struct alignas(32) WideNibbles {
+    uint8_t lo[32];
+    uint8_t hi[32];
+};
+
+// Squaring as nibbles: (h y + l)^2 = h^2 y + (l^2 + 9 h^2), so the high
+// nibble comes from h alone and the low one from both.
+struct WideSquareTables {
+    __m256i lowOfLow, lowOfHigh, highOfHigh;
+};
+
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET WideSquareTables wideSquareTables() {
+    const __m256i high = both(loadAligned(kTowerSquare.hi));
+    return {both(loadAligned(kTowerSquare.lo)), lowNibblesWide(high), highNibblesWide(high)};
+}
+
+// The terms of chienWide handled per pass: their nibbles are stored by the
+// first pass and read by the second.
+constexpr int32_t kChienPassTerms = 32;
+
+// Scalar: out[i] = p(beta^i), i = 0 .. 255. Lanes l of block a hold point
+// beta^(32a + l); term j of block 0 is q_j = p_j * beta^(j l), and block a
+// adds q_j * beta^(32 a j). Two passes per run of terms, so that neither
+// runs short of registers: the first makes the powers beta^(j l) (beta^l
+// read from towerPowers, other odd j by one lane-wise product from the
+// power before, even j as the square of beta^((j/2) l), kept for that) and
+// the terms q_j as nibbles; the second adds each term to blocks 1 .. 7 with
+// the tables of each block's constant, two shuffles a block and no chain
+// from block to block.
 ZANDI_VECTOR_TARGET void chienWide(uint8_t* out, const uint8_t* p, int32_t degree, const uint8_t* towerPowers,
                                    const uint8_t* expandedPowers) {
     const __m256i log = both(loadAligned(kGf16.accumulatorLog)), exp = both(loadAligned(kGf16.exp));
     const __m256i zero = _mm256_setzero_si256();
+    const WideSquareTables square = wideSquareTables();
     __m256i values[8];
     for (auto& v : values) v = _mm256_set1_epi8(static_cast<char>(p[0]));
-    WideHorner powers;  // beta^(j l) in lane l, as nibbles
+    WideHorner powers;  // beta^(j l) in lane l, as nibbles; j = 0 here
     wideStart(powers, expandedPowers, _mm256_set1_epi8(1));
-    int32_t stepLog = 0;  // 32 j mod 255
-    for (int32_t j = 1; j <= degree; ++j) {
-        wideStep(powers, log, exp, zero);
-        stepLog = stepLog + 32 >= 255 ? stepLog + 32 - 255 : stepLog + 32;
-        if (p[j] == 0) continue;
-        const WideTables c = wideTables(p[j]);
-        __m256i term =
-            _mm256_xor_si256(_mm256_shuffle_epi8(c.lo, powers.lo), _mm256_shuffle_epi8(c.hi, powers.hi));
-        values[0] = _mm256_xor_si256(values[0], term);
-        const WideTables step = wideTables(towerPowers[stepLog]);
+    WideNibbles halfPowers[128];  // beta^(j l) for j <= degree / 2, to square
+    WideNibbles terms[kChienPassTerms];
+    uint8_t termLogs[kChienPassTerms];  // log to g of beta^(32 j) for each term
+    const int32_t stepLog = kTowerLog.log[towerPowers[32]] % 255;  // of beta^32
+    int32_t termLog = 0;
+    for (int32_t first = 1; first <= degree; first += kChienPassTerms) {
+        const int32_t last = degree < first + kChienPassTerms - 1 ? degree : first + kChienPassTerms - 1;
+        int32_t count = 0;
+        for (int32_t j = first; j <= last; ++j) {
+            if (j == 1) {
+                const __m256i beta = loadWide(towerPowers);  // beta^l itself
+                powers.lo = lowNibblesWide(beta);
+                powers.hi = highNibblesWide(beta);
+            } else if (j % 2 == 1) {
+                wideStep(powers, log, exp, zero);
+            } else {
+                const WideNibbles& h = halfPowers[j / 2];
+                const __m256i lo = loadWide(h.lo), hi = loadWide(h.hi);
+                powers.lo = _mm256_xor_si256(_mm256_shuffle_epi8(square.lowOfLow, lo),
+                                             _mm256_shuffle_epi8(square.lowOfHigh, hi));
+                powers.hi = _mm256_shuffle_epi8(square.highOfHigh, hi);
+            }
+            if (2 * j <= degree) {
+                storeWide(halfPowers[j].lo, powers.lo);
+                storeWide(halfPowers[j].hi, powers.hi);
+            }
+            termLog = termLog + stepLog >= 255 ? termLog + stepLog - 255 : termLog + stepLog;
+            if (p[j] == 0) continue;
+            const WideTables c = wideTables(p[j]);
+            const __m256i term =
+                _mm256_xor_si256(_mm256_shuffle_epi8(c.lo, powers.lo), _mm256_shuffle_epi8(c.hi, powers.hi));
+            values[0] = _mm256_xor_si256(values[0], term);
+            storeWide(terms[count].lo, lowNibblesWide(term));
+            storeWide(terms[count].hi, highNibblesWide(term));
+            termLogs[count++] = static_cast<uint8_t>(termLog);
+        }
+        for (int32_t t = 0; t < count; ++t) {
+            const __m256i termLo = loadWide(terms[t].lo), termHi = loadWide(terms[t].hi);
+            const uint16_t* offsets = kChienBlockOffsets.of[termLogs[t]];
+            const auto* tables = reinterpret_cast<const uint8_t*>(kChienConstantsByLog.of);
 #pragma GCC unroll 7
-        for (int32_t a = 1; a < 8; ++a) {
-            term = mulByWideTables(step, term);
-            values[a] = _mm256_xor_si256(values[a], term);
+            for (int32_t a = 1; a < 8; ++a) {
+                const uint8_t* constant = tables + offsets[a];
+                const WideTables step = {both(loadAligned(constant)), both(loadAligned(constant + 16))};
+                values[a] = _mm256_xor_si256(values[a], _mm256_xor_si256(_mm256_shuffle_epi8(step.lo, termLo),
+                                                                         _mm256_shuffle_epi8(step.hi, termHi)));
+            }
         }
     }
     for (int32_t a = 0; a < 8; ++a) storeWide(out + 32 * a, values[a]);

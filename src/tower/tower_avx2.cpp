@@ -334,43 +334,94 @@ ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void syndromes32(uint8_t* out, const uin
     syndromes32FromRows(out, rows, points);
 }
 
-// Sixteen syndromes with 256-bit block chains: points j and j + 8 side by
-// side, then the halves as the 16 rows V_l of the 16-byte transpose. The
-// sum over l of theta^l V_l is split as E(theta^2) + theta O(theta^2),
-// E over the even l and O over the odd: E in the low half of one 256-bit
-// chain and O in the high, seven steps in theta^2, then one step in theta,
-// O * theta ^ E, where one chain of fifteen steps would wait on each.
-// The steps after the block sums, pairs[j] holding those of points j (low
-// half) and j + 8 (high); shared with the Gfni set.
+// The 16 points of an expanded block rebuilt from their nibbles'
+// logarithms (planes 0 and 1), as expandedSquares does.
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET __m128i pointsOfExpanded(const uint8_t* points) {
+    const __m128i exp = loadAligned(kGf16.exp);
+    const __m128i lo = _mm_shuffle_epi8(exp, loadAligned(points));
+    const __m128i hi = _mm_shuffle_epi8(exp, loadAligned(points + 16));
+    return _mm_or_si128(_mm_slli_epi16(hi, 4), lo);
+}
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET __m128i towerSquares(__m128i v) {
+    return mulByTables({loadAligned(kTowerSquare.lo), loadAligned(kTowerSquare.hi)}, v);
+}
+// Planes 0, 2 and 3 of `expand` for 16 points, in both halves of a
+// 256-bit Horner chain, kept in registers.
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void widePlanesOf(WideHorner& h, __m128i v) {
+    const __m128i log = loadAligned(kGf16.log);
+    const __m128i nine = loadAligned(kGf16.mul[kTowerY2Constant]);
+    const __m128i lo = lowNibbles(v), hi = highNibbles(v);
+    h.plane0 = both(_mm_shuffle_epi8(log, lo));
+    h.plane2 = both(_mm_shuffle_epi8(log, _mm_shuffle_epi8(nine, hi)));
+    h.plane3 = both(_mm_shuffle_epi8(log, _mm_xor_si128(lo, hi)));
+}
+// wideStep with the added value already split in nibbles.
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void wideStepNibbles(WideHorner& h, __m256i log, __m256i exp, __m256i uLo,
+                                                             __m256i uHi) {
+    const __m256i laLo = _mm256_shuffle_epi8(log, h.lo), laHi = _mm256_shuffle_epi8(log, h.hi);
+    const __m256i laSum = _mm256_shuffle_epi8(log, _mm256_xor_si256(h.lo, h.hi));
+    const __m256i p1 = wideExpOfLogSum(exp, _mm256_add_epi8(laLo, h.plane0));
+    const __m256i q = wideExpOfLogSum(exp, _mm256_add_epi8(laHi, h.plane2));
+    const __m256i p3 = wideExpOfLogSum(exp, _mm256_add_epi8(laSum, h.plane3));
+    h.lo = _mm256_xor_si256(_mm256_xor_si256(p1, q), uLo);
+    h.hi = _mm256_xor_si256(_mm256_xor_si256(p1, p3), uHi);
+}
+
+// Sixteen syndromes with 256-bit block chains: pairs[j] holds the block
+// sums of points j (low half) and j + 8 (high). Three rounds of the
+// in-lane transpose on the eight registers leave register bitReversed3(m)
+// with the 64-bit pieces (V_2m, V_2m+1 of points 0 .. 7 | V_2m, V_2m+1 of
+// points 8 .. 15); one 64-bit permutation makes it (V_2m | V_2m+1) for the
+// 16 points in order. The sum over l of theta^l V_l is taken as four
+// chains of three steps in theta^4, C_r = sum over k of theta^(4k)
+// V_(4k + r), (C_0 | C_1) in one 256-bit chain and (C_2 | C_3) in
+// another, then (E | O) = (C_2 | C_3) theta^2 ^ (C_0 | C_1) and O theta ^
+// E: five dependent steps where one chain would take fifteen.
 ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void syndromes16FromPairs(uint8_t* out, const __m256i (&pairs)[8],
                                                                   const uint8_t* points) {
-    __m128i rows[16];
-    for (int32_t j = 0; j < 8; ++j) {
-        rows[j] = _mm256_castsi256_si128(pairs[j]);
-        rows[j + 8] = _mm256_extracti128_si256(pairs[j], 1);
+    __m256i x[8];
+    for (int32_t j = 0; j < 8; ++j) x[j] = pairs[j];
+#define ZANDI_TRANSPOSE_ROUND(bit, lo, hi)                        \
+    for (int32_t a = 0; a < 8; ++a) {                             \
+        if (a & (1 << (bit))) continue;                           \
+        const __m256i first = x[a], second = x[a | (1 << (bit))]; \
+        x[a] = lo(first, second);                                 \
+        x[a | (1 << (bit))] = hi(first, second);                  \
     }
-    transpose16(rows);
-    constexpr int32_t kRowOf[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
-    alignas(16) uint8_t pointSquares[64];
-    expandedSquares(pointSquares, points);
+    ZANDI_TRANSPOSE_ROUND(0, _mm256_unpacklo_epi8, _mm256_unpackhi_epi8)
+    ZANDI_TRANSPOSE_ROUND(1, _mm256_unpacklo_epi16, _mm256_unpackhi_epi16)
+    ZANDI_TRANSPOSE_ROUND(2, _mm256_unpacklo_epi32, _mm256_unpackhi_epi32)
+#undef ZANDI_TRANSPOSE_ROUND
+    constexpr int32_t kRegisterOf[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    __m256i columns[8];  // (V_2m | V_2m+1)
+    for (int32_t m = 0; m < 8; ++m) columns[m] = _mm256_permute4x64_epi64(x[kRegisterOf[m]], 0xD8);
+    const __m128i theta = pointsOfExpanded(points);
+    const __m128i square = towerSquares(theta);
     const __m256i log = both(loadAligned(kGf16.accumulatorLog)), exp = both(loadAligned(kGf16.exp));
-    WideHorner h;
-    h.plane0 = both(loadAligned(pointSquares));
-    h.plane2 = both(loadAligned(pointSquares + 32));
-    h.plane3 = both(loadAligned(pointSquares + 48));
-    const __m256i top = halves(rows[kRowOf[14]], rows[kRowOf[15]]);
-    h.lo = lowNibblesWide(top);
-    h.hi = highNibblesWide(top);
-#pragma GCC unroll 7
-    for (int32_t m = 6; m >= 0; --m) wideStep(h, log, exp, halves(rows[kRowOf[2 * m]], rows[kRowOf[2 * m + 1]]));
+    WideHorner low, high;  // (C_0 | C_1), (C_2 | C_3)
+    widePlanesOf(low, towerSquares(square));
+    high.plane0 = low.plane0;
+    high.plane2 = low.plane2;
+    high.plane3 = low.plane3;
+    low.lo = lowNibblesWide(columns[6]);
+    low.hi = highNibblesWide(columns[6]);
+    high.lo = lowNibblesWide(columns[7]);
+    high.hi = highNibblesWide(columns[7]);
+#pragma GCC unroll 3
+    for (int32_t k = 2; k >= 0; --k) {
+        wideStep(low, log, exp, columns[2 * k]);
+        wideStep(high, log, exp, columns[2 * k + 1]);
+    }
+    widePlanesOf(high, square);
+    wideStepNibbles(high, log, exp, low.lo, low.hi);  // (E | O)
     HornerLanes odd;
     odd.plane0 = loadAligned(points);
     odd.plane2 = loadAligned(points + 32);
     odd.plane3 = loadAligned(points + 48);
-    odd.lo = _mm256_extracti128_si256(h.lo, 1);
-    odd.hi = _mm256_extracti128_si256(h.hi, 1);
-    hornerStep(odd, _mm256_castsi256_si128(log), _mm256_castsi256_si128(exp), _mm256_castsi256_si128(h.lo),
-               _mm256_castsi256_si128(h.hi));
+    odd.lo = _mm256_extracti128_si256(high.lo, 1);
+    odd.hi = _mm256_extracti128_si256(high.hi, 1);
+    hornerStep(odd, _mm256_castsi256_si128(log), _mm256_castsi256_si128(exp), _mm256_castsi256_si128(high.lo),
+               _mm256_castsi256_si128(high.hi));
     hornerStore(odd, out);
 }
 

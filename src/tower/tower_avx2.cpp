@@ -213,6 +213,12 @@ struct SplitWord {
 // q0[i]^b in the low half and q1[i]^b in the high, by Horner two blocks per
 // step: acc <- acc * q^2 ^ (block 2k+1 * q ^ block 2k), s0, s1 holding the
 // squares of q0, q1. The word's nibbles are split once for all chains.
+// For sixteen points, two chains at a time keep their four tables each,
+// the accumulators and the nibble mask in the 16 vector registers (four
+// spill the tables and reload them at every step); the groups are
+// independent, so the next group's steps fill one group's waits.
+constexpr int32_t kWideChains = 2;
+
 template <int32_t kChains>
 ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void blockHornerWide(__m256i* rows, const uint8_t* received,
                                                               const SplitWord& word, const uint8_t* q0,
@@ -328,7 +334,7 @@ ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void syndromes32(uint8_t* out, const uin
                                                          const SplitWord& word, const uint8_t* blockPowers,
                                                          const uint8_t* squares, const uint8_t* points) {
     __m256i rows[16];
-    for (int32_t j = 0; j < 16; j += 4)  // four chains at a time keep their tables in registers
+    for (int32_t j = 0; j < 16; j += 4)  // four chains at a time measured faster here than two
         blockHornerWide<4>(rows + j, received, word, blockPowers + j, blockPowers + 16 + j, squares + j,
                            squares + 16 + j);
     syndromes32FromRows(out, rows, points);
@@ -429,8 +435,8 @@ ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void syndromes16Wide(uint8_t* out, const
                                                              const SplitWord& word, const uint8_t* blockPowers,
                                                              const uint8_t* squares, const uint8_t* points) {
     __m256i pairs[8];
-    for (int32_t j = 0; j < 8; j += 4)  // four chains at a time keep their tables in registers
-        blockHornerWide<4>(pairs + j, received, word, blockPowers + j, blockPowers + 8 + j, squares + j,
+    for (int32_t j = 0; j < 8; j += kWideChains)
+        blockHornerWide<kWideChains>(pairs + j, received, word, blockPowers + j, blockPowers + 8 + j, squares + j,
                            squares + 8 + j);
     syndromes16FromPairs(out, pairs, points);
 }

@@ -299,35 +299,83 @@ ZANDI_VECTOR_TARGET void evalPairWide(uint8_t* outP, const uint8_t* p, int32_t p
     std::memcpy(outQ, out + 16, 16);
 }
 
-// Thirty-two syndromes: row j holds the block sums of points j and j + 16,
-// so the in-lane transpose leaves every column as the 32 lanes of the
-// points in order. As for sixteen points, the sum over the columns is
-// E(theta^2) + theta O(theta^2), here two interleaved 32-lane chains of
-// seven steps and a last step in theta.
-// The steps after the block sums, shared with the Gfni set: rows[j] as
-// blockHornerWide leaves them for points j (low half) and j + 16 (high).
+// The 16 points of an expanded block rebuilt from their nibbles'
+// logarithms (planes 0 and 1), as expandedSquares does.
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET __m128i pointsOfExpanded(const uint8_t* points) {
+    const __m128i exp = loadAligned(kGf16.exp);
+    const __m128i lo = _mm_shuffle_epi8(exp, loadAligned(points));
+    const __m128i hi = _mm_shuffle_epi8(exp, loadAligned(points + 16));
+    return _mm_or_si128(_mm_slli_epi16(hi, 4), lo);
+}
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET __m256i towerSquaresWide(__m256i v) {
+    return mulByWideTables({both(loadAligned(kTowerSquare.lo)), both(loadAligned(kTowerSquare.hi))}, v);
+}
+// Planes 0, 2 and 3 of `expand` for the 32 lanes of v, kept in registers.
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void widePlanesOf(WideHorner& h, __m256i v) {
+    const __m256i log = both(loadAligned(kGf16.log));
+    const __m256i nine = both(loadAligned(kGf16.mul[kTowerY2Constant]));
+    const __m256i lo = lowNibblesWide(v), hi = highNibblesWide(v);
+    h.plane0 = _mm256_shuffle_epi8(log, lo);
+    h.plane2 = _mm256_shuffle_epi8(log, _mm256_shuffle_epi8(nine, hi));
+    h.plane3 = _mm256_shuffle_epi8(log, _mm256_xor_si256(lo, hi));
+}
+// The planes of two expanded blocks of points, one per half.
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void loadPlanes(WideHorner& h, const uint8_t* points) {
+    h.plane0 = halves(loadAligned(points), loadAligned(points + 64));
+    h.plane2 = halves(loadAligned(points + 32), loadAligned(points + 96));
+    h.plane3 = halves(loadAligned(points + 48), loadAligned(points + 112));
+}
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void sharePlanes(WideHorner& h, const WideHorner& from) {
+    h.plane0 = from.plane0;
+    h.plane2 = from.plane2;
+    h.plane3 = from.plane3;
+}
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void wideStartNibbles(WideHorner& h, __m256i top) {
+    h.lo = lowNibblesWide(top);
+    h.hi = highNibblesWide(top);
+}
+// wideStep with the added value already split in nibbles.
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void wideStepNibbles(WideHorner& h, __m256i log, __m256i exp,
+                                                             const WideHorner& u) {
+    const __m256i laLo = _mm256_shuffle_epi8(log, h.lo), laHi = _mm256_shuffle_epi8(log, h.hi);
+    const __m256i laSum = _mm256_shuffle_epi8(log, _mm256_xor_si256(h.lo, h.hi));
+    const __m256i p1 = wideExpOfLogSum(exp, _mm256_add_epi8(laLo, h.plane0));
+    const __m256i q = wideExpOfLogSum(exp, _mm256_add_epi8(laHi, h.plane2));
+    const __m256i p3 = wideExpOfLogSum(exp, _mm256_add_epi8(laSum, h.plane3));
+    h.lo = _mm256_xor_si256(_mm256_xor_si256(p1, q), u.lo);
+    h.hi = _mm256_xor_si256(_mm256_xor_si256(p1, p3), u.hi);
+}
+
+// The sum over l < 16 of theta^l V_l, the columns V_l of the block sums,
+// is taken as four chains of three steps in theta^4 where one chain would
+// take fifteen: C_r = sum over k of theta^(4k) V_(4k + r), then (C_0 +
+// theta^2 C_2) + theta (C_1 + theta^2 C_3): five dependent steps.
+
+// Thirty-two syndromes: row j holds the block sums of points j (low half)
+// and j + 16 (high), as blockHornerWide leaves them, so the in-lane
+// transpose leaves every column as the 32 lanes of the points in order;
+// the four chains C_r run side by side on 32 lanes.
 ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void syndromes32FromRows(uint8_t* out, __m256i (&rows)[16],
                                                                  const uint8_t* points) {
     transpose16Wide(rows);
     constexpr int32_t kRowOf[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
-    alignas(16) uint8_t pointSquares[128];
-    expandedSquares(pointSquares, points);
-    expandedSquares(pointSquares + 64, points + 64);
+    const __m256i theta = halves(pointsOfExpanded(points), pointsOfExpanded(points + 64));
+    const __m256i square = towerSquaresWide(theta);
     const __m256i log = both(loadAligned(kGf16.accumulatorLog)), exp = both(loadAligned(kGf16.exp));
-    WideHorner even, odd;
-    wideStart(even, pointSquares, rows[kRowOf[14]]);
-    wideStart(odd, pointSquares, rows[kRowOf[15]]);
-#pragma GCC unroll 7
-    for (int32_t m = 6; m >= 0; --m) {
-        wideStep(even, log, exp, rows[kRowOf[2 * m]]);
-        wideStep(odd, log, exp, rows[kRowOf[2 * m + 1]]);
-    }
-    WideHorner h;
-    wideStart(h, points, _mm256_setzero_si256());
-    h.lo = odd.lo;
-    h.hi = odd.hi;
-    wideStep(h, log, exp, _mm256_or_si256(_mm256_slli_epi16(even.hi, 4), even.lo));
-    wideStore(h, out);
+    WideHorner c[4];
+    widePlanesOf(c[0], towerSquaresWide(square));
+    for (int32_t r = 1; r < 4; ++r) sharePlanes(c[r], c[0]);
+    for (int32_t r = 0; r < 4; ++r) wideStartNibbles(c[r], rows[kRowOf[12 + r]]);
+#pragma GCC unroll 3
+    for (int32_t k = 2; k >= 0; --k)
+        for (int32_t r = 0; r < 4; ++r) wideStep(c[r], log, exp, rows[kRowOf[4 * k + r]]);
+    widePlanesOf(c[2], square);
+    sharePlanes(c[3], c[2]);
+    wideStepNibbles(c[2], log, exp, c[0]);  // E
+    wideStepNibbles(c[3], log, exp, c[1]);  // O
+    loadPlanes(c[3], points);
+    wideStepNibbles(c[3], log, exp, c[2]);  // O theta ^ E
+    wideStore(c[3], out);
 }
 
 ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void syndromes32(uint8_t* out, const uint8_t* received,
@@ -338,39 +386,6 @@ ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void syndromes32(uint8_t* out, const uin
         blockHornerWide<4>(rows + j, received, word, blockPowers + j, blockPowers + 16 + j, squares + j,
                            squares + 16 + j);
     syndromes32FromRows(out, rows, points);
-}
-
-// The 16 points of an expanded block rebuilt from their nibbles'
-// logarithms (planes 0 and 1), as expandedSquares does.
-ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET __m128i pointsOfExpanded(const uint8_t* points) {
-    const __m128i exp = loadAligned(kGf16.exp);
-    const __m128i lo = _mm_shuffle_epi8(exp, loadAligned(points));
-    const __m128i hi = _mm_shuffle_epi8(exp, loadAligned(points + 16));
-    return _mm_or_si128(_mm_slli_epi16(hi, 4), lo);
-}
-ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET __m128i towerSquares(__m128i v) {
-    return mulByTables({loadAligned(kTowerSquare.lo), loadAligned(kTowerSquare.hi)}, v);
-}
-// Planes 0, 2 and 3 of `expand` for 16 points, in both halves of a
-// 256-bit Horner chain, kept in registers.
-ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void widePlanesOf(WideHorner& h, __m128i v) {
-    const __m128i log = loadAligned(kGf16.log);
-    const __m128i nine = loadAligned(kGf16.mul[kTowerY2Constant]);
-    const __m128i lo = lowNibbles(v), hi = highNibbles(v);
-    h.plane0 = both(_mm_shuffle_epi8(log, lo));
-    h.plane2 = both(_mm_shuffle_epi8(log, _mm_shuffle_epi8(nine, hi)));
-    h.plane3 = both(_mm_shuffle_epi8(log, _mm_xor_si128(lo, hi)));
-}
-// wideStep with the added value already split in nibbles.
-ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void wideStepNibbles(WideHorner& h, __m256i log, __m256i exp, __m256i uLo,
-                                                             __m256i uHi) {
-    const __m256i laLo = _mm256_shuffle_epi8(log, h.lo), laHi = _mm256_shuffle_epi8(log, h.hi);
-    const __m256i laSum = _mm256_shuffle_epi8(log, _mm256_xor_si256(h.lo, h.hi));
-    const __m256i p1 = wideExpOfLogSum(exp, _mm256_add_epi8(laLo, h.plane0));
-    const __m256i q = wideExpOfLogSum(exp, _mm256_add_epi8(laHi, h.plane2));
-    const __m256i p3 = wideExpOfLogSum(exp, _mm256_add_epi8(laSum, h.plane3));
-    h.lo = _mm256_xor_si256(_mm256_xor_si256(p1, q), uLo);
-    h.hi = _mm256_xor_si256(_mm256_xor_si256(p1, p3), uHi);
 }
 
 // Sixteen syndromes with 256-bit block chains: pairs[j] holds the block
@@ -401,25 +416,21 @@ ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void syndromes16FromPairs(uint8_t* out, 
     constexpr int32_t kRegisterOf[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     __m256i columns[8];  // (V_2m | V_2m+1)
     for (int32_t m = 0; m < 8; ++m) columns[m] = _mm256_permute4x64_epi64(x[kRegisterOf[m]], 0xD8);
-    const __m128i theta = pointsOfExpanded(points);
-    const __m128i square = towerSquares(theta);
+    const __m256i theta = both(pointsOfExpanded(points));
+    const __m256i square = towerSquaresWide(theta);
     const __m256i log = both(loadAligned(kGf16.accumulatorLog)), exp = both(loadAligned(kGf16.exp));
     WideHorner low, high;  // (C_0 | C_1), (C_2 | C_3)
-    widePlanesOf(low, towerSquares(square));
-    high.plane0 = low.plane0;
-    high.plane2 = low.plane2;
-    high.plane3 = low.plane3;
-    low.lo = lowNibblesWide(columns[6]);
-    low.hi = highNibblesWide(columns[6]);
-    high.lo = lowNibblesWide(columns[7]);
-    high.hi = highNibblesWide(columns[7]);
+    widePlanesOf(low, towerSquaresWide(square));
+    sharePlanes(high, low);
+    wideStartNibbles(low, columns[6]);
+    wideStartNibbles(high, columns[7]);
 #pragma GCC unroll 3
     for (int32_t k = 2; k >= 0; --k) {
         wideStep(low, log, exp, columns[2 * k]);
         wideStep(high, log, exp, columns[2 * k + 1]);
     }
     widePlanesOf(high, square);
-    wideStepNibbles(high, log, exp, low.lo, low.hi);  // (E | O)
+    wideStepNibbles(high, log, exp, low);  // (E | O)
     HornerLanes odd;
     odd.plane0 = loadAligned(points);
     odd.plane2 = loadAligned(points + 32);

@@ -202,6 +202,13 @@ ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void transpose16Wide(__m256i (&x)[16]) {
 #undef ZANDI_TRANSPOSE_ROUND
 }
 
+// v as computed, opaque to the compiler's reassociation of exclusive ors,
+// which would otherwise put two of them after the last product of a chain.
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET __m256i settledWide(__m256i v) {
+    __asm__("" : "+x"(v));
+    return v;
+}
+
 // The 16 blocks of the word, broadcast to both halves, as nibbles.
 struct SplitWord {
     __m256i lo[16];
@@ -240,7 +247,12 @@ ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void blockHornerWide(__m256i* rows, cons
         for (int32_t i = 0; i < kChains; ++i) {
             const __m256i upper = _mm256_xor_si256(_mm256_shuffle_epi8(single[i].lo, word.lo[b]),
                                                    _mm256_shuffle_epi8(single[i].hi, word.hi[b]));
-            acc[i] = _mm256_xor_si256(mulByWideTables(square[i], acc[i]), _mm256_xor_si256(upper, lower));
+            // The low nibble's product takes the off-chain sum first, so
+            // the high nibble's path (shift, mask, lookup) ends in one
+            // exclusive or: four dependent steps per block pair, not five.
+            const __m256i partial = settledWide(_mm256_xor_si256(
+                _mm256_shuffle_epi8(square[i].lo, lowNibblesWide(acc[i])), settledWide(_mm256_xor_si256(upper, lower))));
+            acc[i] = _mm256_xor_si256(partial, _mm256_shuffle_epi8(square[i].hi, highNibblesWide(acc[i])));
         }
     }
     for (int32_t i = 0; i < kChains; ++i) rows[i] = acc[i];

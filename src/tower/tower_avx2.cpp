@@ -226,6 +226,24 @@ struct SplitWord {
 // independent, so the next group's steps fill one group's waits.
 constexpr int32_t kWideChains = 2;
 
+// Block 2k+1 times q ^ block 2k (the odd block as its split nibbles).
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET __m256i blockPairSum(const WideTables& single, const SplitWord& word,
+                                                             const uint8_t* received, int32_t odd) {
+    return _mm256_xor_si256(_mm256_xor_si256(_mm256_shuffle_epi8(single.lo, word.lo[odd]),
+                                             _mm256_shuffle_epi8(single.hi, word.hi[odd])),
+                            both(loadAligned(received + 16 * (odd - 1))));
+}
+// acc * q^2 ^ (block 2k+1 * q ^ block 2k). The low nibble's product takes
+// the off-chain sum first, so the high nibble's path (shift, mask, lookup)
+// ends in one exclusive or: four dependent operations per step, not five.
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET __m256i blockPairStep(__m256i acc, const WideTables& single,
+                                                              const WideTables& square, const SplitWord& word,
+                                                              const uint8_t* received, int32_t odd) {
+    const __m256i partial = settledWide(_mm256_xor_si256(_mm256_shuffle_epi8(square.lo, lowNibblesWide(acc)),
+                                                         settledWide(blockPairSum(single, word, received, odd))));
+    return _mm256_xor_si256(partial, _mm256_shuffle_epi8(square.hi, highNibblesWide(acc)));
+}
+
 template <int32_t kChains>
 ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void blockHornerWide(__m256i* rows, const uint8_t* received,
                                                               const SplitWord& word, const uint8_t* q0,
@@ -233,29 +251,43 @@ ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void blockHornerWide(__m256i* rows, cons
                                                               const uint8_t* s1) {
     WideTables single[kChains], square[kChains];
     __m256i acc[kChains];
-    const __m256i block14 = both(loadAligned(received + 16 * 14));
     for (int32_t i = 0; i < kChains; ++i) {
         single[i] = wideTables(q0[i], q1[i]);
         square[i] = wideTables(s0[i], s1[i]);
-        acc[i] = _mm256_xor_si256(_mm256_xor_si256(_mm256_shuffle_epi8(single[i].lo, word.lo[15]),
-                                                   _mm256_shuffle_epi8(single[i].hi, word.hi[15])),
-                                  block14);
+        acc[i] = blockPairSum(single[i], word, received, 15);
     }
 #pragma GCC unroll 7
-    for (int32_t b = 13; b >= 1; b -= 2) {
-        const __m256i lower = both(loadAligned(received + 16 * (b - 1)));
-        for (int32_t i = 0; i < kChains; ++i) {
-            const __m256i upper = _mm256_xor_si256(_mm256_shuffle_epi8(single[i].lo, word.lo[b]),
-                                                   _mm256_shuffle_epi8(single[i].hi, word.hi[b]));
-            // The low nibble's product takes the off-chain sum first, so
-            // the high nibble's path (shift, mask, lookup) ends in one
-            // exclusive or: four dependent steps per block pair, not five.
-            const __m256i partial = settledWide(_mm256_xor_si256(
-                _mm256_shuffle_epi8(square[i].lo, lowNibblesWide(acc[i])), settledWide(_mm256_xor_si256(upper, lower))));
-            acc[i] = _mm256_xor_si256(partial, _mm256_shuffle_epi8(square[i].hi, highNibblesWide(acc[i])));
-        }
-    }
+    for (int32_t b = 13; b >= 1; b -= 2)
+        for (int32_t i = 0; i < kChains; ++i) acc[i] = blockPairStep(acc[i], single[i], square[i], word, received, b);
     for (int32_t i = 0; i < kChains; ++i) rows[i] = acc[i];
+}
+
+// blockHornerWide with each chain cut in two of half the length sharing
+// its tables: H over blocks 8 .. 15 and L over blocks 0 .. 7, then
+// L ^ q^8 H with the tables of q^8 (e0, e1): four dependent steps where
+// one chain takes seven, for groups too few to fill one chain's waits.
+template <int32_t kChains>
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void blockHornerHalvesWide(__m256i* rows, const uint8_t* received,
+                                                                    const SplitWord& word, const uint8_t* q0,
+                                                                    const uint8_t* q1, const uint8_t* s0,
+                                                                    const uint8_t* s1, const uint8_t* e0,
+                                                                    const uint8_t* e1) {
+    WideTables single[kChains], square[kChains];
+    __m256i high[kChains], low[kChains];
+    for (int32_t i = 0; i < kChains; ++i) {
+        single[i] = wideTables(q0[i], q1[i]);
+        square[i] = wideTables(s0[i], s1[i]);
+        high[i] = blockPairSum(single[i], word, received, 15);
+        low[i] = blockPairSum(single[i], word, received, 7);
+    }
+#pragma GCC unroll 3
+    for (int32_t b = 13; b >= 9; b -= 2)
+        for (int32_t i = 0; i < kChains; ++i) {
+            high[i] = blockPairStep(high[i], single[i], square[i], word, received, b);
+            low[i] = blockPairStep(low[i], single[i], square[i], word, received, b - 8);
+        }
+    for (int32_t i = 0; i < kChains; ++i)
+        rows[i] = _mm256_xor_si256(mulByWideTables(wideTables(e0[i], e1[i]), high[i]), low[i]);
 }
 
 // The expanded block of the squares of 16 expanded points: each point
@@ -457,10 +489,14 @@ ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void syndromes16FromPairs(uint8_t* out, 
 ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void syndromes16Wide(uint8_t* out, const uint8_t* received,
                                                              const SplitWord& word, const uint8_t* blockPowers,
                                                              const uint8_t* squares, const uint8_t* points) {
+    // The powers q^8 of the block powers q, from their squares.
+    const ConstantTables square{loadAligned(kTowerSquare.lo), loadAligned(kTowerSquare.hi)};
+    alignas(16) uint8_t eighths[16];
+    storeAligned(eighths, mulByTables(square, mulByTables(square, loadAligned(squares))));
     __m256i pairs[8];
     for (int32_t j = 0; j < 8; j += kWideChains)
-        blockHornerWide<kWideChains>(pairs + j, received, word, blockPowers + j, blockPowers + 8 + j, squares + j,
-                           squares + 8 + j);
+        blockHornerHalvesWide<kWideChains>(pairs + j, received, word, blockPowers + j, blockPowers + 8 + j,
+                                           squares + j, squares + 8 + j, eighths + j, eighths + 8 + j);
     syndromes16FromPairs(out, pairs, points);
 }
 

@@ -386,8 +386,9 @@ ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void wideStepNibbles(WideHorner& h, __m2
     const __m256i p1 = wideExpOfLogSum(exp, _mm256_add_epi8(laLo, h.plane0));
     const __m256i q = wideExpOfLogSum(exp, _mm256_add_epi8(laHi, h.plane2));
     const __m256i p3 = wideExpOfLogSum(exp, _mm256_add_epi8(laSum, h.plane3));
-    h.lo = _mm256_xor_si256(_mm256_xor_si256(p1, q), u.lo);
-    h.hi = _mm256_xor_si256(_mm256_xor_si256(p1, p3), u.hi);
+    // p3 waits on one more operation (lo ^ hi) than p1 and q: it comes last.
+    h.lo = _mm256_xor_si256(_mm256_xor_si256(q, u.lo), p1);
+    h.hi = _mm256_xor_si256(settledWide(_mm256_xor_si256(p1, u.hi)), p3);
 }
 
 // The sum over l < 16 of theta^l V_l, the columns V_l of the block sums,
@@ -437,11 +438,11 @@ ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void syndromes32(uint8_t* out, const uin
 // in-lane transpose on the eight registers leave register bitReversed3(m)
 // with the 64-bit pieces (V_2m, V_2m+1 of points 0 .. 7 | V_2m, V_2m+1 of
 // points 8 .. 15); one 64-bit permutation makes it (V_2m | V_2m+1) for the
-// 16 points in order. The sum over l of theta^l V_l is taken as four
-// chains of three steps in theta^4, C_r = sum over k of theta^(4k)
-// V_(4k + r), (C_0 | C_1) in one 256-bit chain and (C_2 | C_3) in
-// another, then (E | O) = (C_2 | C_3) theta^2 ^ (C_0 | C_1) and O theta ^
-// E: five dependent steps where one chain would take fifteen.
+// 16 points in order. The sum over l of theta^l V_l is taken as a tree
+// of four levels, the 15 products of a chain in four dependent steps:
+// C_r = V_r ^ theta^8 V_(r+8), F_r = C_r ^ theta^4 C_(r+4), E = F_0 ^
+// theta^2 F_2, O = F_1 ^ theta^2 F_3 and E ^ theta O, each level's pairs
+// side by side in the halves as the columns come.
 ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void syndromes16FromPairs(uint8_t* out, const __m256i (&pairs)[8],
                                                                   const uint8_t* points) {
     __m256i x[8];
@@ -461,20 +462,29 @@ ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void syndromes16FromPairs(uint8_t* out, 
     __m256i columns[8];  // (V_2m | V_2m+1)
     for (int32_t m = 0; m < 8; ++m) columns[m] = _mm256_permute4x64_epi64(x[kRegisterOf[m]], 0xD8);
     const __m256i theta = both(pointsOfExpanded(points));
-    const __m256i square = towerSquaresWide(theta);
+    WideHorner square, fourth, eighth;
+    const __m256i theta2 = towerSquaresWide(theta), theta4 = towerSquaresWide(theta2);
+    widePlanesOf(square, theta2);
+    widePlanesOf(fourth, theta4);
+    widePlanesOf(eighth, towerSquaresWide(theta4));
     const __m256i log = both(loadAligned(kGf16.accumulatorLog)), exp = both(loadAligned(kGf16.exp));
-    WideHorner low, high;  // (C_0 | C_1), (C_2 | C_3)
-    widePlanesOf(low, towerSquaresWide(square));
-    sharePlanes(high, low);
-    wideStartNibbles(low, columns[6]);
-    wideStartNibbles(high, columns[7]);
-#pragma GCC unroll 3
-    for (int32_t k = 2; k >= 0; --k) {
-        wideStep(low, log, exp, columns[2 * k]);
-        wideStep(high, log, exp, columns[2 * k + 1]);
+    // (C_2m | C_2m+1), C_r = V_r ^ theta^8 V_(r+8).
+    WideHorner c[4], y[4];
+    for (int32_t m = 0; m < 4; ++m) {
+        c[m] = eighth;
+        wideStartNibbles(c[m], columns[m + 4]);
+        wideStartNibbles(y[m], columns[m]);
+        wideStepNibbles(c[m], log, exp, y[m]);
     }
-    widePlanesOf(high, square);
-    wideStepNibbles(high, log, exp, low);  // (E | O)
+    // (F_2m | F_2m+1), F_r = C_r ^ theta^4 C_(r+4).
+    for (int32_t m = 0; m < 2; ++m) {
+        sharePlanes(c[m + 2], fourth);
+        wideStepNibbles(c[m + 2], log, exp, c[m]);
+    }
+    // (E | O) = (F_0 ^ theta^2 F_2 | F_1 ^ theta^2 F_3).
+    WideHorner& high = c[3];
+    sharePlanes(high, square);
+    wideStepNibbles(high, log, exp, c[2]);
     HornerLanes odd;
     odd.plane0 = loadAligned(points);
     odd.plane2 = loadAligned(points + 32);

@@ -215,15 +215,9 @@ struct SplitWord {
     __m256i hi[16];
 };
 
-// For kChains pairs side by side (each chain is latency-bound, so they run
-// interleaved): lane l of rows[i] gets the lane sum over b of block b times
-// q0[i]^b in the low half and q1[i]^b in the high, by Horner two blocks per
-// step: acc <- acc * q^2 ^ (block 2k+1 * q ^ block 2k), s0, s1 holding the
-// squares of q0, q1. The word's nibbles are split once for all chains.
 // For sixteen points, two chains at a time keep their four tables each,
 // the accumulators and the nibble mask in the 16 vector registers (four
-// spill the tables and reload them at every step); the groups are
-// independent, so the next group's steps fill one group's waits.
+// spill the tables and reload them at every step).
 constexpr int32_t kWideChains = 2;
 
 // Block 2k+1 times q ^ block 2k (the odd block as its split nibbles).
@@ -244,6 +238,11 @@ ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET __m256i blockPairStep(__m256i acc, const
     return _mm256_xor_si256(partial, _mm256_shuffle_epi8(square.hi, highNibblesWide(acc)));
 }
 
+// For kChains pairs side by side (each chain is latency-bound, so they run
+// interleaved): lane l of rows[i] gets the lane sum over b of block b times
+// q0[i]^b in the low half and q1[i]^b in the high, by Horner two blocks per
+// step: acc <- acc * q^2 ^ (block 2k+1 * q ^ block 2k), s0, s1 holding the
+// squares of q0, q1. The word's nibbles are split once for all chains.
 template <int32_t kChains>
 ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void blockHornerWide(__m256i* rows, const uint8_t* received,
                                                               const SplitWord& word, const uint8_t* q0,

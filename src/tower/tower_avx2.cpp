@@ -191,11 +191,41 @@ ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void transpose16Wide(__m256i (&x)[16]) {
 #undef ZANDI_TRANSPOSE_ROUND
 }
 
+// v as computed, opaque to the compiler's reassociation of exclusive ors,
+// which would otherwise put two of them after the last product of a chain.
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET __m256i settledWide(__m256i v) {
+    __asm__("" : "+x"(v));
+    return v;
+}
+
 // The 16 blocks of the word, broadcast to both halves, as nibbles.
 struct SplitWord {
     __m256i lo[16];
     __m256i hi[16];
 };
+
+// For sixteen points, two chains at a time keep their four tables each,
+// the accumulators and the nibble mask in the 16 vector registers (four
+// spill the tables and reload them at every step).
+constexpr int32_t kWideChains = 2;
+
+// Block 2k+1 times q ^ block 2k (the odd block as its split nibbles).
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET __m256i blockPairSum(const WideTables& single, const SplitWord& word,
+                                                             const uint8_t* received, int32_t odd) {
+    return _mm256_xor_si256(_mm256_xor_si256(_mm256_shuffle_epi8(single.lo, word.lo[odd]),
+                                             _mm256_shuffle_epi8(single.hi, word.hi[odd])),
+                            both(loadAligned(received + 16 * (odd - 1))));
+}
+// acc * q^2 ^ (block 2k+1 * q ^ block 2k). The low nibble's product takes
+// the off-chain sum first, so the high nibble's path (shift, mask, lookup)
+// ends in one exclusive or: four dependent operations per step, not five.
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET __m256i blockPairStep(__m256i acc, const WideTables& single,
+                                                              const WideTables& square, const SplitWord& word,
+                                                              const uint8_t* received, int32_t odd) {
+    const __m256i partial = settledWide(_mm256_xor_si256(_mm256_shuffle_epi8(square.lo, lowNibblesWide(acc)),
+                                                         settledWide(blockPairSum(single, word, received, odd))));
+    return _mm256_xor_si256(partial, _mm256_shuffle_epi8(square.hi, highNibblesWide(acc)));
+}
 
 // For kChains pairs side by side (each chain is latency-bound, so they run
 // interleaved): lane l of rows[i] gets the lane sum over b of block b times
@@ -209,24 +239,43 @@ ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void blockHornerWide(__m256i* rows, cons
                                                               const uint8_t* s1) {
     WideTables single[kChains], square[kChains];
     __m256i acc[kChains];
-    const __m256i block14 = both(loadAligned(received + 16 * 14));
     for (int32_t i = 0; i < kChains; ++i) {
         single[i] = wideTables(q0[i], q1[i]);
         square[i] = wideTables(s0[i], s1[i]);
-        acc[i] = _mm256_xor_si256(_mm256_xor_si256(_mm256_shuffle_epi8(single[i].lo, word.lo[15]),
-                                                   _mm256_shuffle_epi8(single[i].hi, word.hi[15])),
-                                  block14);
+        acc[i] = blockPairSum(single[i], word, received, 15);
     }
 #pragma GCC unroll 7
-    for (int32_t b = 13; b >= 1; b -= 2) {
-        const __m256i lower = both(loadAligned(received + 16 * (b - 1)));
-        for (int32_t i = 0; i < kChains; ++i) {
-            const __m256i upper = _mm256_xor_si256(_mm256_shuffle_epi8(single[i].lo, word.lo[b]),
-                                                   _mm256_shuffle_epi8(single[i].hi, word.hi[b]));
-            acc[i] = _mm256_xor_si256(mulByWideTables(square[i], acc[i]), _mm256_xor_si256(upper, lower));
-        }
-    }
+    for (int32_t b = 13; b >= 1; b -= 2)
+        for (int32_t i = 0; i < kChains; ++i) acc[i] = blockPairStep(acc[i], single[i], square[i], word, received, b);
     for (int32_t i = 0; i < kChains; ++i) rows[i] = acc[i];
+}
+
+// blockHornerWide with each chain cut in two of half the length sharing
+// its tables: H over blocks 8 .. 15 and L over blocks 0 .. 7, then
+// L ^ q^8 H with the tables of q^8 (e0, e1): four dependent steps where
+// one chain takes seven, for groups too few to fill one chain's waits.
+template <int32_t kChains>
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void blockHornerHalvesWide(__m256i* rows, const uint8_t* received,
+                                                                    const SplitWord& word, const uint8_t* q0,
+                                                                    const uint8_t* q1, const uint8_t* s0,
+                                                                    const uint8_t* s1, const uint8_t* e0,
+                                                                    const uint8_t* e1) {
+    WideTables single[kChains], square[kChains];
+    __m256i high[kChains], low[kChains];
+    for (int32_t i = 0; i < kChains; ++i) {
+        single[i] = wideTables(q0[i], q1[i]);
+        square[i] = wideTables(s0[i], s1[i]);
+        high[i] = blockPairSum(single[i], word, received, 15);
+        low[i] = blockPairSum(single[i], word, received, 7);
+    }
+#pragma GCC unroll 3
+    for (int32_t b = 13; b >= 9; b -= 2)
+        for (int32_t i = 0; i < kChains; ++i) {
+            high[i] = blockPairStep(high[i], single[i], square[i], word, received, b);
+            low[i] = blockPairStep(low[i], single[i], square[i], word, received, b - 8);
+        }
+    for (int32_t i = 0; i < kChains; ++i)
+        rows[i] = _mm256_xor_si256(mulByWideTables(wideTables(e0[i], e1[i]), high[i]), low[i]);
 }
 
 // The expanded block of the squares of 16 expanded points: each point
@@ -282,94 +331,170 @@ ZANDI_VECTOR_TARGET void evalPairWide(uint8_t* outP, const uint8_t* p, int32_t p
     std::memcpy(outQ, out + 16, 16);
 }
 
-// Thirty-two syndromes: row j holds the block sums of points j and j + 16,
-// so the in-lane transpose leaves every column as the 32 lanes of the
-// points in order. As for sixteen points, the sum over the columns is
-// E(theta^2) + theta O(theta^2), here two interleaved 32-lane chains of
-// seven steps and a last step in theta.
-// The steps after the block sums, shared with the Gfni set: rows[j] as
-// blockHornerWide leaves them for points j (low half) and j + 16 (high).
+// The 16 points of an expanded block rebuilt from their nibbles'
+// logarithms (planes 0 and 1), as expandedSquares does.
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET __m128i pointsOfExpanded(const uint8_t* points) {
+    const __m128i exp = loadAligned(kGf16.exp);
+    const __m128i lo = _mm_shuffle_epi8(exp, loadAligned(points));
+    const __m128i hi = _mm_shuffle_epi8(exp, loadAligned(points + 16));
+    return _mm_or_si128(_mm_slli_epi16(hi, 4), lo);
+}
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET __m256i towerSquaresWide(__m256i v) {
+    return mulByWideTables({both(loadAligned(kTowerSquare.lo)), both(loadAligned(kTowerSquare.hi))}, v);
+}
+// Planes 0, 2 and 3 of `expand` for the 32 lanes of v, kept in registers.
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void widePlanesOf(WideHorner& h, __m256i v) {
+    const __m256i log = both(loadAligned(kGf16.log));
+    const __m256i nine = both(loadAligned(kGf16.mul[kTowerY2Constant]));
+    const __m256i lo = lowNibblesWide(v), hi = highNibblesWide(v);
+    h.plane0 = _mm256_shuffle_epi8(log, lo);
+    h.plane2 = _mm256_shuffle_epi8(log, _mm256_shuffle_epi8(nine, hi));
+    h.plane3 = _mm256_shuffle_epi8(log, _mm256_xor_si256(lo, hi));
+}
+// The planes of two expanded blocks of points, one per half.
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void loadPlanes(WideHorner& h, const uint8_t* points) {
+    h.plane0 = halves(loadAligned(points), loadAligned(points + 64));
+    h.plane2 = halves(loadAligned(points + 32), loadAligned(points + 96));
+    h.plane3 = halves(loadAligned(points + 48), loadAligned(points + 112));
+}
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void sharePlanes(WideHorner& h, const WideHorner& from) {
+    h.plane0 = from.plane0;
+    h.plane2 = from.plane2;
+    h.plane3 = from.plane3;
+}
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void wideStartNibbles(WideHorner& h, __m256i top) {
+    h.lo = lowNibblesWide(top);
+    h.hi = highNibblesWide(top);
+}
+// wideStep with the added value already split in nibbles.
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void wideStepNibbles(WideHorner& h, __m256i log, __m256i exp,
+                                                             const WideHorner& u) {
+    const __m256i laLo = _mm256_shuffle_epi8(log, h.lo), laHi = _mm256_shuffle_epi8(log, h.hi);
+    const __m256i laSum = _mm256_shuffle_epi8(log, _mm256_xor_si256(h.lo, h.hi));
+    const __m256i p1 = wideExpOfLogSum(exp, _mm256_add_epi8(laLo, h.plane0));
+    const __m256i q = wideExpOfLogSum(exp, _mm256_add_epi8(laHi, h.plane2));
+    const __m256i p3 = wideExpOfLogSum(exp, _mm256_add_epi8(laSum, h.plane3));
+    // p3 waits on one more operation (lo ^ hi) than p1 and q: it comes last.
+    h.lo = _mm256_xor_si256(_mm256_xor_si256(q, u.lo), p1);
+    h.hi = _mm256_xor_si256(settledWide(_mm256_xor_si256(p1, u.hi)), p3);
+}
+
+// The sum over l < 16 of theta^l V_l, the columns V_l of the block sums,
+// is taken as four chains of three steps in theta^4 where one chain would
+// take fifteen: C_r = sum over k of theta^(4k) V_(4k + r), then (C_0 +
+// theta^2 C_2) + theta (C_1 + theta^2 C_3): five dependent steps.
+
+// Thirty-two syndromes: row j holds the block sums of points j (low half)
+// and j + 16 (high), as blockHornerWide leaves them, so the in-lane
+// transpose leaves every column as the 32 lanes of the points in order;
+// the four chains C_r run side by side on 32 lanes.
 ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void syndromes32FromRows(uint8_t* out, __m256i (&rows)[16],
                                                                  const uint8_t* points) {
     transpose16Wide(rows);
     constexpr int32_t kRowOf[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
-    alignas(16) uint8_t pointSquares[128];
-    expandedSquares(pointSquares, points);
-    expandedSquares(pointSquares + 64, points + 64);
+    const __m256i theta = halves(pointsOfExpanded(points), pointsOfExpanded(points + 64));
+    const __m256i square = towerSquaresWide(theta);
     const __m256i log = both(loadAligned(kGf16.accumulatorLog)), exp = both(loadAligned(kGf16.exp));
-    WideHorner even, odd;
-    wideStart(even, pointSquares, rows[kRowOf[14]]);
-    wideStart(odd, pointSquares, rows[kRowOf[15]]);
-#pragma GCC unroll 7
-    for (int32_t m = 6; m >= 0; --m) {
-        wideStep(even, log, exp, rows[kRowOf[2 * m]]);
-        wideStep(odd, log, exp, rows[kRowOf[2 * m + 1]]);
-    }
-    WideHorner h;
-    wideStart(h, points, _mm256_setzero_si256());
-    h.lo = odd.lo;
-    h.hi = odd.hi;
-    wideStep(h, log, exp, _mm256_or_si256(_mm256_slli_epi16(even.hi, 4), even.lo));
-    wideStore(h, out);
+    WideHorner c[4];
+    widePlanesOf(c[0], towerSquaresWide(square));
+    for (int32_t r = 1; r < 4; ++r) sharePlanes(c[r], c[0]);
+    for (int32_t r = 0; r < 4; ++r) wideStartNibbles(c[r], rows[kRowOf[12 + r]]);
+#pragma GCC unroll 3
+    for (int32_t k = 2; k >= 0; --k)
+        for (int32_t r = 0; r < 4; ++r) wideStep(c[r], log, exp, rows[kRowOf[4 * k + r]]);
+    widePlanesOf(c[2], square);
+    sharePlanes(c[3], c[2]);
+    wideStepNibbles(c[2], log, exp, c[0]);  // E
+    wideStepNibbles(c[3], log, exp, c[1]);  // O
+    loadPlanes(c[3], points);
+    wideStepNibbles(c[3], log, exp, c[2]);  // O theta ^ E
+    wideStore(c[3], out);
 }
 
 ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void syndromes32(uint8_t* out, const uint8_t* received,
                                                          const SplitWord& word, const uint8_t* blockPowers,
                                                          const uint8_t* squares, const uint8_t* points) {
     __m256i rows[16];
-    for (int32_t j = 0; j < 16; j += 4)  // four chains at a time keep their tables in registers
+    for (int32_t j = 0; j < 16; j += 4)  // four chains at a time measured faster here than two
         blockHornerWide<4>(rows + j, received, word, blockPowers + j, blockPowers + 16 + j, squares + j,
                            squares + 16 + j);
     syndromes32FromRows(out, rows, points);
 }
 
-// Sixteen syndromes with 256-bit block chains: points j and j + 8 side by
-// side, then the halves as the 16 rows V_l of the 16-byte transpose. The
-// sum over l of theta^l V_l is split as E(theta^2) + theta O(theta^2),
-// E over the even l and O over the odd: E in the low half of one 256-bit
-// chain and O in the high, seven steps in theta^2, then one step in theta,
-// O * theta ^ E, where one chain of fifteen steps would wait on each.
-// The steps after the block sums, pairs[j] holding those of points j (low
-// half) and j + 8 (high); shared with the Gfni set.
+// Sixteen syndromes with 256-bit block chains: pairs[j] holds the block
+// sums of points j (low half) and j + 8 (high). Three rounds of the
+// in-lane transpose on the eight registers leave register bitReversed3(m)
+// with the 64-bit pieces (V_2m, V_2m+1 of points 0 .. 7 | V_2m, V_2m+1 of
+// points 8 .. 15); one 64-bit permutation makes it (V_2m | V_2m+1) for the
+// 16 points in order. The sum over l of theta^l V_l is taken as a tree
+// of four levels, the 15 products of a chain in four dependent steps:
+// C_r = V_r ^ theta^8 V_(r+8), F_r = C_r ^ theta^4 C_(r+4), E = F_0 ^
+// theta^2 F_2, O = F_1 ^ theta^2 F_3 and E ^ theta O, each level's pairs
+// side by side in the halves as the columns come.
 ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void syndromes16FromPairs(uint8_t* out, const __m256i (&pairs)[8],
                                                                   const uint8_t* points) {
-    __m128i rows[16];
-    for (int32_t j = 0; j < 8; ++j) {
-        rows[j] = _mm256_castsi256_si128(pairs[j]);
-        rows[j + 8] = _mm256_extracti128_si256(pairs[j], 1);
+    __m256i x[8];
+    for (int32_t j = 0; j < 8; ++j) x[j] = pairs[j];
+#define ZANDI_TRANSPOSE_ROUND(bit, lo, hi)                        \
+    for (int32_t a = 0; a < 8; ++a) {                             \
+        if (a & (1 << (bit))) continue;                           \
+        const __m256i first = x[a], second = x[a | (1 << (bit))]; \
+        x[a] = lo(first, second);                                 \
+        x[a | (1 << (bit))] = hi(first, second);                  \
     }
-    transpose16(rows);
-    constexpr int32_t kRowOf[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
-    alignas(16) uint8_t pointSquares[64];
-    expandedSquares(pointSquares, points);
+    ZANDI_TRANSPOSE_ROUND(0, _mm256_unpacklo_epi8, _mm256_unpackhi_epi8)
+    ZANDI_TRANSPOSE_ROUND(1, _mm256_unpacklo_epi16, _mm256_unpackhi_epi16)
+    ZANDI_TRANSPOSE_ROUND(2, _mm256_unpacklo_epi32, _mm256_unpackhi_epi32)
+#undef ZANDI_TRANSPOSE_ROUND
+    constexpr int32_t kRegisterOf[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    __m256i columns[8];  // (V_2m | V_2m+1)
+    for (int32_t m = 0; m < 8; ++m) columns[m] = _mm256_permute4x64_epi64(x[kRegisterOf[m]], 0xD8);
+    const __m256i theta = both(pointsOfExpanded(points));
+    WideHorner square, fourth, eighth;
+    const __m256i theta2 = towerSquaresWide(theta), theta4 = towerSquaresWide(theta2);
+    widePlanesOf(square, theta2);
+    widePlanesOf(fourth, theta4);
+    widePlanesOf(eighth, towerSquaresWide(theta4));
     const __m256i log = both(loadAligned(kGf16.accumulatorLog)), exp = both(loadAligned(kGf16.exp));
-    WideHorner h;
-    h.plane0 = both(loadAligned(pointSquares));
-    h.plane2 = both(loadAligned(pointSquares + 32));
-    h.plane3 = both(loadAligned(pointSquares + 48));
-    const __m256i top = halves(rows[kRowOf[14]], rows[kRowOf[15]]);
-    h.lo = lowNibblesWide(top);
-    h.hi = highNibblesWide(top);
-#pragma GCC unroll 7
-    for (int32_t m = 6; m >= 0; --m) wideStep(h, log, exp, halves(rows[kRowOf[2 * m]], rows[kRowOf[2 * m + 1]]));
+    // (C_2m | C_2m+1), C_r = V_r ^ theta^8 V_(r+8).
+    WideHorner c[4], y[4];
+    for (int32_t m = 0; m < 4; ++m) {
+        c[m] = eighth;
+        wideStartNibbles(c[m], columns[m + 4]);
+        wideStartNibbles(y[m], columns[m]);
+        wideStepNibbles(c[m], log, exp, y[m]);
+    }
+    // (F_2m | F_2m+1), F_r = C_r ^ theta^4 C_(r+4).
+    for (int32_t m = 0; m < 2; ++m) {
+        sharePlanes(c[m + 2], fourth);
+        wideStepNibbles(c[m + 2], log, exp, c[m]);
+    }
+    // (E | O) = (F_0 ^ theta^2 F_2 | F_1 ^ theta^2 F_3).
+    WideHorner& high = c[3];
+    sharePlanes(high, square);
+    wideStepNibbles(high, log, exp, c[2]);
     HornerLanes odd;
     odd.plane0 = loadAligned(points);
     odd.plane2 = loadAligned(points + 32);
     odd.plane3 = loadAligned(points + 48);
-    odd.lo = _mm256_extracti128_si256(h.lo, 1);
-    odd.hi = _mm256_extracti128_si256(h.hi, 1);
-    hornerStep(odd, _mm256_castsi256_si128(log), _mm256_castsi256_si128(exp), _mm256_castsi256_si128(h.lo),
-               _mm256_castsi256_si128(h.hi));
+    odd.lo = _mm256_extracti128_si256(high.lo, 1);
+    odd.hi = _mm256_extracti128_si256(high.hi, 1);
+    hornerStep(odd, _mm256_castsi256_si128(log), _mm256_castsi256_si128(exp), _mm256_castsi256_si128(high.lo),
+               _mm256_castsi256_si128(high.hi));
     hornerStore(odd, out);
 }
 
 ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void syndromes16Wide(uint8_t* out, const uint8_t* received,
                                                              const SplitWord& word, const uint8_t* blockPowers,
                                                              const uint8_t* squares, const uint8_t* points) {
+    // The powers q^8 of the block powers q, from their squares.
+    const ConstantTables square{loadAligned(kTowerSquare.lo), loadAligned(kTowerSquare.hi)};
+    alignas(16) uint8_t eighths[16];
+    storeAligned(eighths, mulByTables(square, mulByTables(square, loadAligned(squares))));
     __m256i pairs[8];
-    for (int32_t j = 0; j < 8; j += 4)  // four chains at a time keep their tables in registers
-        blockHornerWide<4>(pairs + j, received, word, blockPowers + j, blockPowers + 8 + j, squares + j,
-                           squares + 8 + j);
+    for (int32_t j = 0; j < 8; j += kWideChains)
+        blockHornerHalvesWide<kWideChains>(pairs + j, received, word, blockPowers + j, blockPowers + 8 + j,
+                                           squares + j, squares + 8 + j, eighths + j, eighths + 8 + j);
     syndromes16FromPairs(out, pairs, points);
 }
 

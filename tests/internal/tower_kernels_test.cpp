@@ -246,36 +246,37 @@ TEST_P(TowerKernelsTest, EvaluationIsHornerAtSixteenAndThirtyTwoPointsAndInPairs
     }
 }
 
-// Syndromes by blocks against Horner at every point, for point counts that
-// leave partial groups of 16 and 32, with the points of a known field's
-// powers (as a decoder's roots are) and random ones, 0 and 1 among them.
+// Syndromes by blocks against Horner at every point, for every point count
+// from 1 to 255 (every partial group of 16 and 32), with random points, 0
+// and 1 among them, on random, zero and top-zero words.
 TEST_P(TowerKernelsTest, SyndromesAreTheWordAtEveryPoint) {
-    for (int32_t count : {1, 5, 16, 17, 20, 31, 32, 33, 48, 49, 64, 100, 254}) {
-        for (int32_t round = 0; round < 3; ++round) {
+    for (int32_t round = 0; round < 3; ++round) {
+        alignas(16) uint8_t word[256];
+        for (auto& b : word) b = static_cast<uint8_t>(rng());
+        if (round == 1) std::fill(word, word + 256, 0);
+        if (round == 2) word[255] = 0;
+        std::vector<uint8_t> points(256), blockPowers(256), expected(256);
+        for (auto& p : points) p = static_cast<uint8_t>(rng());
+        points[0] = 0;
+        points[1] = 1;
+        for (size_t j = 0; j < 256; ++j) {
+            uint8_t q = points[j];
+            for (int32_t i = 0; i < 4; ++i) q = towerProduct(q, q);
+            blockPowers[j] = q;
+            uint8_t acc = 0;
+            for (int32_t e = 255; e >= 0; --e) acc = towerProduct(acc, points[j]) ^ word[e];
+            expected[j] = acc;
+        }
+        for (int32_t count = 1; count <= 255; ++count) {
             const int32_t padded = 16 * zandi::kernelBlocks(count);
-            alignas(16) uint8_t word[256];
-            for (auto& b : word) b = static_cast<uint8_t>(rng());
-            if (round == 1) std::fill(word, word + 256, 0);
-            if (round == 2) word[255] = 0;
-            std::vector<uint8_t> points(static_cast<size_t>(padded)), blockPowers(static_cast<size_t>(padded));
-            for (auto& p : points) p = static_cast<uint8_t>(rng());
-            points[0] = 0;
-            if (count > 1) points[1] = 1;
-            for (int32_t j = 0; j < padded; ++j) {
-                uint8_t q = points[static_cast<size_t>(j)];
-                for (int32_t i = 0; i < 4; ++i) q = towerProduct(q, q);
-                blockPowers[static_cast<size_t>(j)] = q;
-            }
-            Arena source(padded), expanded(4 * padded), out(padded, 5);
-            std::memcpy(source.data(), points.data(), points.size());
+            Arena source(padded), powers(padded), expanded(4 * padded), out(padded, 5);
+            std::memcpy(source.data(), points.data(), static_cast<size_t>(padded));
+            std::memcpy(powers.data(), blockPowers.data(), static_cast<size_t>(padded));
             zandi::kScalarKernels.expand(expanded.data(), source.data(), padded);
-            k().syndromes(out.data(), word, blockPowers.data(), expanded.data(), count);
-            EXPECT_TRUE(out.untouchedOutside(0, padded));
-            for (int32_t j = 0; j < count; ++j) {
-                uint8_t acc = 0;
-                for (int32_t e = 255; e >= 0; --e) acc = towerProduct(acc, points[static_cast<size_t>(j)]) ^ word[e];
-                ASSERT_EQ(out[j], acc) << "count " << count << " point " << j;
-            }
+            k().syndromes(out.data(), word, powers.data(), expanded.data(), count);
+            EXPECT_TRUE(out.untouchedOutside(0, padded)) << "count " << count;
+            for (int32_t j = 0; j < count; ++j)
+                ASSERT_EQ(out[j], expected[static_cast<size_t>(j)]) << "count " << count << " point " << j;
         }
     }
 }

@@ -421,20 +421,14 @@ ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void syndromes32(uint8_t* out, const uin
     syndromes32FromRows(out, rows, points);
 }
 
-// Sixteen syndromes with 256-bit block chains: pairs[j] holds the block
-// sums of points j (low half) and j + 8 (high). Three rounds of the
-// in-lane transpose on the eight registers leave register bitReversed3(m)
-// with the 64-bit pieces (V_2m, V_2m+1 of points 0 .. 7 | V_2m, V_2m+1 of
-// points 8 .. 15); one 64-bit permutation makes it (V_2m | V_2m+1) for the
-// 16 points in order. The sum over l of theta^l V_l is taken as a tree
-// of four levels, the 15 products of a chain in four dependent steps:
-// C_r = V_r ^ theta^8 V_(r+8), F_r = C_r ^ theta^4 C_(r+4), E = F_0 ^
-// theta^2 F_2, O = F_1 ^ theta^2 F_3 and E ^ theta O, each level's pairs
-// side by side in the halves as the columns come.
-ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void syndromes16FromPairs(uint8_t* out, const __m256i (&pairs)[8],
-                                                                  const uint8_t* points) {
-    __m256i x[8];
-    for (int32_t j = 0; j < 8; ++j) x[j] = pairs[j];
+// The 16-point columns from the eight pair registers x (the block sums of
+// points j in the low half and j + 8 in the high, x[j]): three rounds of
+// the in-lane transpose leave register bitReversed3(m) with the 64-bit
+// pieces (V_2m, V_2m+1 of points 0 .. 7 | V_2m, V_2m+1 of points 8 .. 15),
+// and one 64-bit permutation makes columns[m] = (V_2m | V_2m+1) for the 16
+// points in order: half the shuffles of a 16-byte transpose of 16 rows.
+// x is overwritten.
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void columnsOfPairs(__m256i (&columns)[8], __m256i (&x)[8]) {
 #define ZANDI_TRANSPOSE_ROUND(bit, lo, hi)                        \
     for (int32_t a = 0; a < 8; ++a) {                             \
         if (a & (1 << (bit))) continue;                           \
@@ -447,8 +441,22 @@ ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void syndromes16FromPairs(uint8_t* out, 
     ZANDI_TRANSPOSE_ROUND(2, _mm256_unpacklo_epi32, _mm256_unpackhi_epi32)
 #undef ZANDI_TRANSPOSE_ROUND
     constexpr int32_t kRegisterOf[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    __m256i columns[8];  // (V_2m | V_2m+1)
     for (int32_t m = 0; m < 8; ++m) columns[m] = _mm256_permute4x64_epi64(x[kRegisterOf[m]], 0xD8);
+}
+
+// Sixteen syndromes with 256-bit block chains: pairs[j] holds the block
+// sums of points j (low half) and j + 8 (high), turned into columns by
+// columnsOfPairs. The sum over l of theta^l V_l is taken as a tree
+// of four levels, the 15 products of a chain in four dependent steps:
+// C_r = V_r ^ theta^8 V_(r+8), F_r = C_r ^ theta^4 C_(r+4), E = F_0 ^
+// theta^2 F_2, O = F_1 ^ theta^2 F_3 and E ^ theta O, each level's pairs
+// side by side in the halves as the columns come.
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void syndromes16FromPairs(uint8_t* out, const __m256i (&pairs)[8],
+                                                                  const uint8_t* points) {
+    __m256i x[8];
+    for (int32_t j = 0; j < 8; ++j) x[j] = pairs[j];
+    __m256i columns[8];  // (V_2m | V_2m+1)
+    columnsOfPairs(columns, x);
     const __m256i theta = both(pointsOfExpanded(points));
     WideHorner square, fourth, eighth;
     const __m256i theta2 = towerSquaresWide(theta), theta4 = towerSquaresWide(theta2);
@@ -712,30 +720,14 @@ ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET void syndromes32Gfni(uint8_t* out, __m256i
 }
 
 // For 16 points: pairs[j] holding the block sums of points j (low half)
-// and j + 8 (high). Three rounds of the in-lane transpose on the eight
-// registers leave register bitReversed3(m) with the 64-bit pieces (V_2m,
-// V_2m+1 of points 0 .. 7 | V_2m, V_2m+1 of points 8 .. 15); one 64-bit
-// permutation makes it (V_2m | V_2m+1) for the 16 points in order (half
-// the shuffles of a 16-byte transpose of the 16 rows), so C_0, C_1 share
-// one chain and C_2, C_3 another.
+// and j + 8 (high), turned into columns (V_2m | V_2m+1) by columnsOfPairs,
+// so C_0, C_1 share one chain and C_2, C_3 another.
 ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET void syndromes16Gfni(uint8_t* out, const __m256i (&pairs)[8],
                                                            const uint8_t* points) {
     __m256i x[8];
     for (int32_t j = 0; j < 8; ++j) x[j] = toGfni(pairs[j]);
-#define ZANDI_TRANSPOSE_ROUND(bit, lo, hi)                        \
-    for (int32_t a = 0; a < 8; ++a) {                             \
-        if (a & (1 << (bit))) continue;                           \
-        const __m256i first = x[a], second = x[a | (1 << (bit))]; \
-        x[a] = lo(first, second);                                 \
-        x[a | (1 << (bit))] = hi(first, second);                  \
-    }
-    ZANDI_TRANSPOSE_ROUND(0, _mm256_unpacklo_epi8, _mm256_unpackhi_epi8)
-    ZANDI_TRANSPOSE_ROUND(1, _mm256_unpacklo_epi16, _mm256_unpackhi_epi16)
-    ZANDI_TRANSPOSE_ROUND(2, _mm256_unpacklo_epi32, _mm256_unpackhi_epi32)
-#undef ZANDI_TRANSPOSE_ROUND
-    constexpr int32_t kRegisterOf[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     __m256i columns[8];  // (V_2m | V_2m+1)
-    for (int32_t m = 0; m < 8; ++m) columns[m] = _mm256_permute4x64_epi64(x[kRegisterOf[m]], 0xD8);
+    columnsOfPairs(columns, x);
     const __m128i theta = gfniPoints(points);
     const __m128i square = mulGfni(theta, theta);
     const __m256i fourth = both(mulGfni(square, square));

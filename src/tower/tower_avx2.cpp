@@ -175,15 +175,20 @@ ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET __m256i coefficientPair(const uint8_t* p
     return halves(_mm_set1_epi8(static_cast<char>(u)), _mm_set1_epi8(static_cast<char>(v)));
 }
 
-// transpose16 on 256-bit rows: both 128-bit halves transposed at once.
-ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void transpose16Wide(__m256i (&x)[16]) {
-#define ZANDI_TRANSPOSE_ROUND(bit, lo, hi)                        \
-    for (int32_t a = 0; a < 16; ++a) {                            \
-        if (a & (1 << (bit))) continue;                           \
-        const __m256i first = x[a], second = x[a | (1 << (bit))]; \
-        x[a] = lo(first, second);                                 \
-        x[a | (1 << (bit))] = hi(first, second);                  \
-    }
+// The first kRounds rounds of the in-lane byte transpose on kRows 256-bit
+// rows (round k pairs the rows that differ in bit k and interleaves
+// elements of 2^k bytes); all four rounds on 16 rows are transpose16 on
+// both 128-bit halves at once.
+template <int32_t kRows, int32_t kRounds>
+ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void transposeRoundsWide(__m256i (&x)[kRows]) {
+#define ZANDI_TRANSPOSE_ROUND(bit, lo, hi)                            \
+    if constexpr ((bit) < kRounds)                                    \
+        for (int32_t a = 0; a < kRows; ++a) {                         \
+            if (a & (1 << (bit))) continue;                           \
+            const __m256i first = x[a], second = x[a | (1 << (bit))]; \
+            x[a] = lo(first, second);                                 \
+            x[a | (1 << (bit))] = hi(first, second);                  \
+        }
     ZANDI_TRANSPOSE_ROUND(0, _mm256_unpacklo_epi8, _mm256_unpackhi_epi8)
     ZANDI_TRANSPOSE_ROUND(1, _mm256_unpacklo_epi16, _mm256_unpackhi_epi16)
     ZANDI_TRANSPOSE_ROUND(2, _mm256_unpacklo_epi32, _mm256_unpackhi_epi32)
@@ -390,7 +395,7 @@ ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void wideStepNibbles(WideHorner& h, __m2
 // the four chains C_r run side by side on 32 lanes.
 ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void syndromes32FromRows(uint8_t* out, __m256i (&rows)[16],
                                                                  const uint8_t* points) {
-    transpose16Wide(rows);
+    transposeRoundsWide<16, 4>(rows);
     constexpr int32_t kRowOf[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
     const __m256i theta = halves(pointsOfExpanded(points), pointsOfExpanded(points + 64));
     const __m256i square = towerSquaresWide(theta);
@@ -429,17 +434,7 @@ ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void syndromes32(uint8_t* out, const uin
 // points in order: half the shuffles of a 16-byte transpose of 16 rows.
 // x is overwritten.
 ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET void columnsOfPairs(__m256i (&columns)[8], __m256i (&x)[8]) {
-#define ZANDI_TRANSPOSE_ROUND(bit, lo, hi)                        \
-    for (int32_t a = 0; a < 8; ++a) {                             \
-        if (a & (1 << (bit))) continue;                           \
-        const __m256i first = x[a], second = x[a | (1 << (bit))]; \
-        x[a] = lo(first, second);                                 \
-        x[a | (1 << (bit))] = hi(first, second);                  \
-    }
-    ZANDI_TRANSPOSE_ROUND(0, _mm256_unpacklo_epi8, _mm256_unpackhi_epi8)
-    ZANDI_TRANSPOSE_ROUND(1, _mm256_unpacklo_epi16, _mm256_unpackhi_epi16)
-    ZANDI_TRANSPOSE_ROUND(2, _mm256_unpacklo_epi32, _mm256_unpackhi_epi32)
-#undef ZANDI_TRANSPOSE_ROUND
+    transposeRoundsWide<8, 3>(x);
     constexpr int32_t kRegisterOf[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     for (int32_t m = 0; m < 8; ++m) columns[m] = _mm256_permute4x64_epi64(x[kRegisterOf[m]], 0xD8);
 }
@@ -706,7 +701,7 @@ ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET __m256i pickByte(__m256i v, __m256i k) {
 // half) and j + 16 (high), transposed into the 16 columns of 32 lanes.
 ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET void syndromes32Gfni(uint8_t* out, __m256i (&rows)[16],
                                                            const uint8_t* points) {
-    transpose16Wide(rows);
+    transposeRoundsWide<16, 4>(rows);
     constexpr int32_t kRowOf[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
     const __m256i theta = halves(gfniPoints(points), gfniPoints(points + 64));
     const __m256i square = mulGfni(theta, theta), fourth = mulGfni(square, square);

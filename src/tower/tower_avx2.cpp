@@ -630,6 +630,16 @@ constexpr PartialChunkShuffles makePartialChunkShuffles() {
 
 constexpr PartialChunkShuffles kPartialChunkShuffles = makePartialChunkShuffles();
 
+// A piece of sizeof(T) bytes at p and one at last, zero-extended.
+template <typename T>
+ZANDI_KERNEL_INLINE void loadEnds(const uint8_t* p, const uint8_t* last, uint64_t& first, uint64_t& second) {
+    T a, b;
+    std::memcpy(&a, p, sizeof(T));
+    std::memcpy(&b, last, sizeof(T));
+    first = a;
+    second = b;
+}
+
 // Bytes p[0 .. rest) in lanes 0 .. rest - 1, 0 above, for rest < 16: two
 // loads inside the bytes and one shuffle (a copy through a stack buffer
 // would stall the reload on the store).
@@ -639,20 +649,11 @@ ZANDI_KERNEL_INLINE ZANDI_GFNI_TARGET __m128i partialChunk(const uint8_t* p, int
     const uint8_t* last = p + rest - h;
     uint64_t first = 0, second = 0;
     if (h == 8) {
-        std::memcpy(&first, p, 8);
-        std::memcpy(&second, last, 8);
+        loadEnds<uint64_t>(p, last, first, second);
     } else if (h == 4) {
-        uint32_t a, b;
-        std::memcpy(&a, p, 4);
-        std::memcpy(&b, last, 4);
-        first = a;
-        second = b;
+        loadEnds<uint32_t>(p, last, first, second);
     } else if (h == 2) {
-        uint16_t a, b;
-        std::memcpy(&a, p, 2);
-        std::memcpy(&b, last, 2);
-        first = a;
-        second = b;
+        loadEnds<uint16_t>(p, last, first, second);
     } else {
         first = second = p[0];
     }
@@ -1014,13 +1015,7 @@ ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET __m256i highShiftedUp(__m256i high, __m2
 ZANDI_VECTOR_TARGET int32_t mulLinearsWide(uint8_t* p, int32_t degree, const uint8_t* w, int32_t count,
                                            int32_t cap) {
     const int32_t blocks = kernelBlocks(cap + 1);
-    if (blocks > 4) {
-        for (int32_t i = 0; i < count; ++i) {
-            degree = degree + 1 > cap ? cap : degree + 1;
-            mulLinear(p, degree, w[i]);
-        }
-        return degree;
-    }
+    if (blocks > 4) return mulLinears(p, degree, w, count, cap);
     __m256i low = blocks == 1 ? _mm256_zextsi128_si256(loadAligned(p)) : loadWide(p);
     if (blocks <= 2) {
         for (int32_t i = 0; i < count; ++i)

@@ -55,7 +55,7 @@ public:
     // call per polynomial; they pay on the vector sets (the scalar set keeps
     // dividing, where three products per byte cost more).
     static constexpr bool kLinearSteps = true;
-    bool linearStepsPay() const { return &k_ != &kScalarKernels; }
+    bool linearStepsPay() const { return !scalarKernels(); }
     void linearStep(uint8_t* dst, const uint8_t* src, int32_t len, uint8_t w, uint8_t c0, uint8_t c1) const {
         k_.linearStep(dst, src, len, w, c0, c1);
     }
@@ -75,7 +75,7 @@ public:
     // itself, and each discrepancy is then one byte instead of a dot
     // product. The scalar set, whose kernels pay per byte, keeps the dot
     // products, which touch only deg Lambda + 1 bytes per step.
-    bool tracksProducts() const { return &k_ != &kScalarKernels; }
+    bool tracksProducts() const { return !scalarKernels(); }
     void mulAddCExchange(uint8_t* a, uint8_t* c, int32_t len, uint8_t w) const {
         k_.mulAddCExchange(a, c, len, w, towerInverse(w));
     }
@@ -96,6 +96,10 @@ public:
     }
 
 private:
+    // Both solver choices follow from this one: the scalar set's kernels
+    // pay per byte, the vector sets' per block.
+    bool scalarKernels() const { return &k_ == &kScalarKernels; }
+
     const DecodeRecord* context_;
     const KnownField& entry_;
     const TowerKernels& k_;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // The encoder beside libfec's encoder on identical codewords: the codes of
 // common use over several degree-8 fields and first roots, once per kernel
 // set this machine runs (each forced in the context), and one code of each

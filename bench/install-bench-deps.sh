@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0 OR MIT
 # Installs the Debian packages that the benchmarks need beside the build
 # toolchain (the peer libraries and Google Benchmark), when some are missing
 # and the script runs as root. Prints what it installs; silent otherwise.

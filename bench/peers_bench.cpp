@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Bulk data through zandi beside two open-source peers, on one core, in
 // one run, over the same message bytes: 223 * 4096 = 913,408 bytes of data
 // protected by 32 parity symbols per 223 data symbols. Every row reports

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0 OR MIT
 # Builds the bench preset's zandi_peers_bench, runs it on one core and prints
 # a Markdown table of data throughput beside libfec and ISA-L.
 #   bash bench/peers_table.sh [benchmark options, e.g. --benchmark_repetitions=3]

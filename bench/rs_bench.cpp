@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Reed–Solomon encoding and decoding, ours beside libfec on the same words:
 // RS(15, 11) over x^4 + x + 1 and RS(255, 223) over 0x11D, first root 1,
 // with no errors, t/2 and t errors, and 2t erasures. Every row reports ns

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Accelerated (tower-field) decoding beside the general path and libfec on
 // the same words, over 0x11D with first root 1: RS(255, 223) clean, with 8
 // and 16 errors, 32 erasures, and 8 errors with 16 erasures; RS(255, 239)

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0 OR MIT
 # Instructions per decode of every row of zandi_tower_bench, counted by
 # callgrind (repeatable where timings are not). Each row's decodes run
 # between client requests; the per-row dumps give the totals.

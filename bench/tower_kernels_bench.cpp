@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // The decoder's stage kernels one at a time, for every vector set this
 // processor runs: syndromes (16 and 32 points), the Chien search's values
 // (locators of degree 8, 16 and 64), Forney's paired evaluation and the plain

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0 OR MIT
 # zanrs beside par2 in the same run, on the same file, at the same thread
 # counts: protect (zanrs encode, par2 create) and check (zanrs verify, par2
 # verify) with one thread and with every processor, in MB/s of data. par2

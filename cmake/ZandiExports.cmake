@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0 OR MIT
 # Export control for the two shared libraries, from one list per library
 # (lines "ordinal name parameters [shared-implementation]"):
 #  - Linux: a version script that exports exactly the listed names;

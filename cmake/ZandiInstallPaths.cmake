@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0 OR MIT
 # Where the installed files find each other.
 #
 # RUNPATH: an installed library finds the core library beside it ($ORIGIN),

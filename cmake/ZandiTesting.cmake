@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0 OR MIT
 include(GoogleTest)
 
 # Natively every test case is a ctest test of its own. Under an emulator

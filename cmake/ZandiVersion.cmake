@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0 OR MIT
 # The version headers, generated from project(VERSION) and the build number:
 #  - zandi_version.h (public, installed): the version macros of zandi.h;
 #  - zandi_build.h (private): the processor variant, for the version record.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 OR MIT */
 /* The C interface at work: a field, an RS(255,223) code, an encoded message,
  * damage (errors and one erasure), and both decoders repairing it. */
 #include <stdio.h>

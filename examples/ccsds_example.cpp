@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // zandi's standard codes at work: the Reed–Solomon code of CCSDS space
 // telemetry — RS(255,223) over x^8 + x^7 + x^2 + x + 1, roots
 // beta^112 .. beta^143 with beta = alpha^11, symbols in the dual basis —

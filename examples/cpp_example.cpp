@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // zandi's C++ interface at work: a shortened Reed-Solomon code protects a
 // message, damaged symbols are found and repaired, a word beyond the
 // code's reach is detected, and the generator polynomial is checked with

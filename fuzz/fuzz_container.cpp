@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // The zanrs container reader on any bytes. The first byte chooses how the
 // rest is used:
 //   0: the rest is the file;

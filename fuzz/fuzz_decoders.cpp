@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Differential fuzz target for the decoders. The input chooses a code over
 // one of the 30 fields of degree 8 (parity length, first root), an erasure
 // list and a received word (a codeword with errors, or raw bytes). Both

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Fuzz target for the field and polynomial functions.
 //
 // The input builds two fields from a fixed list (degrees 1..8), a handful of

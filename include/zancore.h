@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 OR MIT */
 /*
  * zancore — the core library beside zandi: scratch memory and the
  * processor's vector features.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 OR MIT */
 /*
  * zandi — error-correcting-code primitives over GF(2^m), 1 <= m <= 8.
  *

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // zandi.hpp — a header-only C++ layer over the zandi C interface (C++17 or
 // later).
 //

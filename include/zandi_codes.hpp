@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // zandi_codes.hpp — Reed–Solomon codes as other systems state them, over the
 // C++ layer of zandi.hpp (C++17 or later, header-only, no export of its own).
 //

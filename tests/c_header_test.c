@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 OR MIT */
 /* The public header compiles as C99 and the library links from C. */
 #include <stdio.h>
 #include <string.h>

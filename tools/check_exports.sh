@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0 OR MIT
 # Checks that a built library exports exactly the names of its export list
 # (with the ordinals on Windows) and imports only the C runtime, the
 # operating system and the core library.

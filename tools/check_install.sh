@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0 OR MIT
 # Installs a build into a scratch prefix and uses it as a new user would,
 # with a clean environment (no LD_LIBRARY_PATH, no PKG_CONFIG_PATH beyond the
 # prefix's own):

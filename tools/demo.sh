@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0 OR MIT
 # A short demonstration of zanrs: builds the tool in build/demo, protects a
 # file, then shows a lost 4 KiB page and a destroyed header repaired byte for
 # byte, bytes inserted into the protected file realigned, damage beyond the

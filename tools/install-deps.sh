@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0 OR MIT
 # Installs the Debian packages that building and testing need, when some are
 # missing and the script runs as root. Prints what it installs.
 set -euo pipefail

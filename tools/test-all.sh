@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0 OR MIT
 # Builds and runs every test: Linux x86_64, Linux i386, 32-bit Windows under
 # wine, a build with the portable kernels only (as on a processor family
 # without the vector ones), the native build with AddressSanitizer and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Processor vector features, asked with cpuid (and xgetbv for the AVX state).
 #pragma once
 

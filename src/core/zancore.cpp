@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // The core library: scratch memory and the processor query.
 #include "zancore.h"
 

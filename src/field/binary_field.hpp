@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Arithmetic modulo a binary field polynomial without tables: the product,
 // the power and the choice of the primitive element, as constexpr
 // functions, so that field initialisation (at run time) and the known-field

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Field initialisation from a caller's binary polynomial: validation, the
 // irreducibility and primitivity tests, the choice of the primitive element
 // and the table fill.

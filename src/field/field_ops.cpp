@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Size query and the nine element operations.
 #include "field/gf.hpp"
 #include "frame/export.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Table fill, the built-in binary field and the factor table.
 #include "field/binary_field.hpp"
 #include "field/gf.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Element arithmetic over a field context's tables, shared by every part of
 // the library so that everything multiplies the same way.
 //

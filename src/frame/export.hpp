@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Definition helpers for the exported entry points.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Byte layouts of the four context records.
 //
 // Callers see only sizes, and the sizes are the same on every target, so a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Version record: the numbers and the version text come from the generated
 // version header, so the record, zandi.h and the library file names agree.
 #include "frame/export.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Coefficient-wise operations: copy, addition (= subtraction), shifts by
 // powers of x, evaluation and the formal derivative.
 //

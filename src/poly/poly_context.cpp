@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Polynomial context: size, initialisation and the accessors.
 #include <cstring>
 

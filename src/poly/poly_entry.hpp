@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Entry helpers shared by the exported polynomial functions: the record
 // behind an opaque context and the identifier test.
 #pragma once

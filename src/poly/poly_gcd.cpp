@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Greatest common divisor by Euclid's algorithm, not scaled to a monic
 // result. Two working polynomials of 256 coefficients live on the stack;
 // the result context is the third register of the rotation. All arithmetic

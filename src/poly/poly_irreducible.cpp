@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Irreducibility test (Ben-Or) and its exported entry point.
 #include "frame/export.hpp"
 #include "poly/poly_entry.hpp"

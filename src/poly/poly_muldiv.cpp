@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Product, quotient with remainder, and remainder of polynomials.
 //
 // Arithmetic uses the field of the first operand (factor A or dividend A);

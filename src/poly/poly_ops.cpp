@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // The internal polynomial operations shared by the exports and the decoders.
 #include "poly/poly_ops.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Internal polynomial operations on a small view (field, degree, capacity,
 // coefficient pointer) that an exported record, a stack array or a slice of
 // a work buffer can all provide. They do no argument checks: the exported

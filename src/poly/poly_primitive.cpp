@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Primitivity test (order of x modulo f) and its exported entry point.
 #include <bit>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Nonzero roots of a polynomial by trying every nonzero field element.
 #include <cstdint>
 #include <cstring>

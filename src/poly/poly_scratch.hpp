@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Scratch polynomials of the irreducibility and primitivity tests: records
 // over the binary field in blocks from the core library's allocator, all
 // released when the set goes out of scope.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Irreducibility and primitivity of a binary polynomial, on a PolyView.
 // The exported tests and field initialisation all call these.
 //

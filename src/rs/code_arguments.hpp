@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Argument checks that the encoder and the decoder share.
 #pragma once
 

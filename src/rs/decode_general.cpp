@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // The general decoding path: the decoding pipeline over the table backend.
 #include "rs/decode_general.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // The general decoding path: any field, the decoding pipeline over the
 // table backend. The decode exports check their arguments (pointers,
 // identifier, erasure list) and then call decodeGeneral or decodeTower;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // The decoding pipeline, written once over an arithmetic backend (see
 // decode_solvers.hpp for what a backend supplies; the pipeline adds
 //   load(codeword, received)            the received word, power e at byte e

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // The key-equation solvers and the polynomial steps around them, written
 // once over an arithmetic backend: the table backend (any field, logarithm
 // tables, exact lengths) and the tower backend (the degree-8 fields, vector

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // The decoding stages around the solvers: erasure list check, syndromes,
 // erasure factors, Chien search and Forney's corrections.
 #include "rs/decode_stages.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // The table backend's stages around the key-equation solvers: the erasure
 // list check (both backends), syndromes, erasure factors, Chien search and
 // Forney's values over the field's logarithm tables.

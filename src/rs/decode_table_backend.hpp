@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // The table backend of the decoding pipeline: any field GF(2^m), products
 // through the field's logarithm and exponent tables, exact lengths (see
 // decode_solvers.hpp and decode_pipeline.hpp for the operations). Symbols

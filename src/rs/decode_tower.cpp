@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // The decoding pipeline instantiated over the tower backend.
 #include "rs/decode_tower.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // The accelerated decoding path: the decoding pipeline over the tower
 // backend, for decoder contexts whose field is one of the known fields.
 #pragma once

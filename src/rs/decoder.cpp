@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // The two decode exports: entry checks, then the decoding path.
 #include "frame/export.hpp"
 #include "frame/records.hpp"

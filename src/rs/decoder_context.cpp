@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Decoder context and the work-buffer size queries of both decoders.
 #include "rs/decoder_context.hpp"
 

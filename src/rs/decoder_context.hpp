@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Decoder context: sizes of the context and of the two work buffers, the
 // root table, and access to the fields the decoders read.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // The encoder's parity kernels, one per instruction set, and the choice
 // between them. Every kernel computes the same remainder; the scalar one is
 // the reference and the only one on processors without the vector sets.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // The portable parity kernel, the helpers the vector kernels share, and the
 // choice of a kernel set.
 #include <cstring>

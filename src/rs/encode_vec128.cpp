@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // SSSE3 parity kernel: the vector kernel on 16-byte registers. Built on x86
 // only, with the instruction set named per function (the file itself is
 // compiled for the baseline), and chosen only when the processor has SSSE3.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // AVX2 parity kernel: the vector kernel on 32-byte registers, and on
 // 16-byte ones (with the three-operand encodings) when the register fits
 // one, where the 32-byte shifts would only cost more. Built on x86

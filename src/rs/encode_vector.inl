@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // The vector parity kernel, written once and compiled per instruction set.
 // The including file defines, before including this one:
 //   ZANDI_VECTOR_TARGET   the target attribute of every function here

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Encoder context (generator polynomial) and systematic encoding.
 #include "rs/encoder.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Systematic Reed–Solomon encoding: the generator polynomial and the parity
 // register. The exported functions in encoder.cpp check their arguments and
 // then call these, which cannot fail.

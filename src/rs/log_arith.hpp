@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Log-domain arithmetic for the decoding stages' inner loops.
 //
 // A table product a * b costs two logarithm lookups, a sum, a reduction and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Berlekamp–Massey over the table backend, for callers that hold the
 // polynomials as PolyViews (the stage tests).
 #include "rs/decode_table_backend.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Euclid's algorithm over the table backend, with the erasures folded into
 // the syndromes before it and into its locator after it, for callers that
 // hold the polynomials as PolyViews (the stage tests).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // The key-equation solvers over the table backend, for callers that hold
 // the polynomials as PolyViews; the decoding pipeline calls the same
 // solvers (decode_solvers.hpp) over either backend.

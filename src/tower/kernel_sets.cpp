@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Choice of a kernel set: a pure function of the set's name (constant
 // tables, no dispatch pointer held anywhere), and of the processor features
 // that decoder initialisation asks for once.

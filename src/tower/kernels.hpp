@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // The tower-field kernels of the accelerated decoding path, as one set of
 // function pointers per instruction set. The scalar set is the
 // reference; every other set gives identical bytes.

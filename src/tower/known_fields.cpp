@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Derivation of the known-field table. Every value follows from one rule,
 // evaluated here at compile time:
 //  1. alpha = 2 if x is primitive modulo P, else the smallest byte of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // The 30 fields GF(2^8) (one per irreducible binary polynomial of degree 8)
 // with their conversions into the tower field and its power and logarithm
 // tables, as constant data derived at compile time.

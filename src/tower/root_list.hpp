@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // The Chien search's root list from zero marks: bit i of the 256-bit mark
 // (byte i / 8 of `marks`, bit i % 8) is set where the value at beta^i is
 // zero, and every marked i appends the power 255 - i, in increasing i. Each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Arithmetic of the tower field GF((2^4)^2) and of its base field GF(16),
 // plus the constant GF(16) tables that the vector kernels shuffle with.
 //

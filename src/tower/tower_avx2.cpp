@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // AVX2 kernels: 32 bytes per step where the work is wide enough (basis
 // conversion, constant products, the 32-point evaluation, the syndromes),
 // the 16-byte kernels with VEX encodings elsewhere. Built on x86 only, with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // The tower backend's stages: load and conversion, syndromes, Chien search
 // and Forney's error values, each with the kernels.
 #include "tower/tower_backend.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // The tower backend of the decoding pipeline: the degree-8 fields of the
 // known-field table, computed in the tower field with the kernel set the
 // context chose. Polynomials are byte arrays kept zero past their degree

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // The 256-bit kernels built on products by constants, written once and
 // included twice by tower_avx2.cpp: with the nibble-table product for the
 // AVX2 set and with the byte affine transform for the Gfni set. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // The tower-field part of a decoder context: which known-field entry and
 // kernel set it uses, and the two expanded tables that Init builds inside
 // the context (at 16-byte-aligned addresses, self-relative offsets).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Scalar tower-field arithmetic and the small polynomial helpers of the
 // tower backend.
 //

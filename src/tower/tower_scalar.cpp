@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Portable scalar kernels: the reference for every vector set, with
 // identical results byte for byte. Most follow their vector twins lane by
 // lane with the same tables; the evaluation multiplies with the tower

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // SSSE3 kernels: the vector kernels built with -mssse3 (only this file
 // gets the flag, and only on x86).
 #include <tmmintrin.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // The vector kernels, written once and compiled per instruction set: a
 // kernel file includes this inside its own namespace after defining
 // ZANDI_VECTOR_TARGET (the function attribute of its instruction set, or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Claims of zandi.h's per-function contracts that the other tests do not
 // already pin down, checked through the shipped library: the one departure
 // from the check order, aliasing allowed and refused, the zero divisor,

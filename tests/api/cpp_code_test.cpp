@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // The C++ Encoder and Decoder: against the C functions on random words,
 // shortened codes against the full-length code with explicit zero padding,
 // what a decode reports, and the correction radius.

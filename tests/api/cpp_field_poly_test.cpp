@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // The C++ layer's statuses, Field and Poly, checked against direct calls of
 // the C interface on random inputs and against algebraic identities.
 #include <gtest/gtest.h>

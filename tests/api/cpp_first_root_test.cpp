@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // The first root of a Code as an element and as an exponent: the two forms
 // name the same code, the exponent is taken modulo 2^m - 1, and a code built
 // from either form encodes and decodes identically. (The same codewords as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Objects of the C++ layer keep their field's record alive: an encoder,
 // decoder, code or polynomial made from a Field that is gone by the time it
 // is used still works. Under AddressSanitizer (the sanitize stage) a read of

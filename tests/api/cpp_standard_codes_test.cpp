@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Standard codes by name (zandi_codes.hpp): the field map behind a root step
 // is an isomorphism, the refusals, the presets against the standards' worked
 // examples, interleaving, and — where libfec is at hand — identical

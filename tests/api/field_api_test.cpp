@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Element operations through the shared library: Add and Sub are one
 // implementation, statuses included.
 #include <gtest/gtest.h>

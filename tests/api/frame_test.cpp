@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // The version record and the context identifiers, through the shared library.
 #include <gtest/gtest.h>
 

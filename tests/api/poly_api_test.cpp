@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Polynomials through the shared library: a round of the operations as a
 // caller uses them, and Sub as the second name of Add.
 #include <gtest/gtest.h>

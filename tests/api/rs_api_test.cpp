@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // The Reed–Solomon functions through the shipped library and its public
 // header only: the typical use over GF(256), and the worked examples of
 // RS(15, 11), for both decoders. These also run where the internal tests

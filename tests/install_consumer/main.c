@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 OR MIT */
 /* A C program built against an installed zandi: the header's version is
  * the library's, and a codeword with one error is repaired. Prints the
  * version text on success; any other outcome exits nonzero. */

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // A C++ program built against an installed zandi: the encoder and decoder
 // come from a factory function whose field is gone when they are used, the
 // statuses compare through the library's one error category, and a word

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // The C++ layer's first root given as an exponent is libfec's fcr: a code of
 // init_rs_char(symsize, gfpoly, fcr, 1, nroots, pad) and
 // Code(Field(gfpoly), n, k, FirstRootExponent{fcr}) with n = 2^symsize - 1 -

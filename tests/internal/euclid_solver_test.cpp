@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Euclid's key-equation solver against a textbook extended Euclid written
 // here: plain polynomial division with the inverse of the divisor's lead,
 // U-new = U-current * q + U-previous, over the field's product taken bit by

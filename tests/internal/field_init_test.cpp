@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Field initialisation: every polynomial of degree 1 .. 8 against brute
 // force, the worked cases, the primitive elements of the degree-8 fields,
 // the checks in order and every allocation failure.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Element arithmetic, the built-in binary field and the factor table.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Copy, Add/Sub, ShlC, ShrC, Value and Derive.
 #include <gtest/gtest.h>
 

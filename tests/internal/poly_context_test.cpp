@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Polynomial context: size, initialisation, SetCoeffs, SetDegree, GetRef.
 #include <gtest/gtest.h>
 

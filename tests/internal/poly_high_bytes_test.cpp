@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Coefficient bytes not below the field's order (a caller can store any byte
 // through GetRef or SetCoeffs) act as their low m bits in every operation,
 // and results are stored reduced.

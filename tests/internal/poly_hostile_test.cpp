@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Results written into memory that is also an input: the answer must be the
 // one computed from the input as it was on entry.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Irreducibility and primitivity tests against brute force: trial division
 // over GF(2), factorisation by exhaustive products over small fields, and
 // the order of x by repeated multiplication.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Product, division with remainder, and remainder.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Polynomial contexts for the tests, a reference polynomial arithmetic that
 // multiplies bit by bit (no tables), and a check that a failed call wrote
 // nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Both decoders on the general path: the codeword guarantee beyond the
 // capacity, the Euclidean double-root case, exhaustive patterns over a field
 // whose alpha is not x, the erasure list, argument checks, threads.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Decoder context: size, root table at its aligned place, work-buffer sizes.
 #include <gtest/gtest.h>
 

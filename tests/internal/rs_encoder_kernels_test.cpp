@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // The encoder's kernel sets, each one this machine runs: every parity length
 // of several fields against an independent check (the codeword vanishes at
 // every root, with bitwise products), every set against the scalar one byte

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // libfec's encoder as the outside oracle for every kernel set this machine
 // runs: every degree-8 field in which x is primitive (libfec's alpha), first
 // roots alpha^fcr across the range, the rates of common use and the

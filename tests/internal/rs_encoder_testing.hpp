@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Encoder contexts made with a chosen kernel set, for the tests that run
 // every set this machine executes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // libfec, an independent Reed–Solomon implementation, as the oracle: the
 // same codewords from both encoders, and the same corrected words from both
 // of our decoders and libfec for every pattern within the capacity

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // The decoding stages against their direct definitions: syndromes as one
 // Horner evaluation per root, the Chien search as a Horner evaluation at
 // every point in turn, Forney's values from Horner evaluations and table

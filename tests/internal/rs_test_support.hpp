@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // A Reed–Solomon code for the tests: field, encoder and decoder contexts in
 // their own blocks, with encode and decode helpers and an independent
 // syndrome check that uses bitwise field products rather than the tables.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // The worked examples of the code RS(15, 11) over GF(16) with x^4 + x + 1,
 // alpha = 2, first root 1, followed stage by stage through the internal
 // operations, intermediate polynomials included.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // The accelerated decoding path against the general path: for all 30
 // fields of degree 8, random codes and words from clean to far beyond the
 // capacity, both decoders and every kernel set this machine runs, the two

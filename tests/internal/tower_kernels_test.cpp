@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // The tower kernels of every set this machine can run: each against plain
 // tower arithmetic on random blocks, each vector set against the scalar
 // set byte for byte (bytes past the logical length included), and the

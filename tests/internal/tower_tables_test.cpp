@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // The GF(16) tables, the scalar tower arithmetic and the known-field table,
 // against brute force: every entry's conversion is a field isomorphism, its
 // power and logarithm tables are consistent with it, and its alpha is the

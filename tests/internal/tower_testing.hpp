@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Shared by the tower tests: a reference tower product built from bit-by-bit
 // GF(16) products, and the kernel sets to run (every set this machine's
 // processor can execute, printed by name in test names and messages).

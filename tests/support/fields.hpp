@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Field contexts and brute-force references shared by the internal tests.
 #pragma once
 

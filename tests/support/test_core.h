@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 OR MIT */
 // Test build of the core library: the same three functions as the shipped
 // one, plus controls that let tests make allocations fail, count live
 // blocks and choose the processor features that decoder contexts see.

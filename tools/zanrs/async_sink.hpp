@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // A sink that hands what is written to another thread, which writes it to
 // the real sink, so computing the next group overlaps writing this one.
 // At most two buffers wait; a failure of the real sink is rethrown by the

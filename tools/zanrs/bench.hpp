@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // `zanrs bench`: encoding and decoding speed of a code on data in memory,
 // codeword by codeword (the library alone, without the container).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // The checksums of the container: CRC-32C for every 512-byte unit and for
 // the header copies, and BLAKE2b-256 for the whole data.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // The zanrs command line: parses the arguments, runs a command and returns
 // the exit status.
 #pragma once

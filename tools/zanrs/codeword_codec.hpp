@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // The Reed-Solomon code of a protected file, behind one small interface:
 // message -> codeword, and word + erasures -> result. Each thread makes its
 // own codec (codecs keep work buffers).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Finding the header copies of a container, and the units of a group,
 // wherever damage, insertions or deletions have left them.
 #pragma once

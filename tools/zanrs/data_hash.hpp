@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // The data hash of a container: BLAKE2b-256 of the leaf digests of the data
 // (64 KiB pieces, cut afresh at every group) and then of its length, so
 // groups are hashed on every thread and the whole in one pass.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // The engine's memory sources and sinks; protect() and repair() live in
 // protect.cpp and repair.cpp.
 #include "engine.hpp"

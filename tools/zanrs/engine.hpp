@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // The zanrs engine: protects data of any length into the container format
 // (format.hpp) and repairs or verifies such a container, with every core, in
 // memory bounded by a few groups per thread, whatever the data's length.

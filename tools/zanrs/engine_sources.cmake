@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0 OR MIT
 # The zanrs engine's sources, for the tool and for the fuzz target.
 set(ZANRS_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(ZANRS_ENGINE_SOURCES

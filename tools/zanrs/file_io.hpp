@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Files for the engine: an input file (or standard input) and an output
 // that is written to a temporary file beside its destination and renamed
 // over it only when complete (or standard output). Offsets are 64-bit on

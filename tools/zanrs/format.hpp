@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // The protected-file format (version 2).
 //
 // A protected file is a sequence of 512-byte units. Unit 0, every unit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // One group of the container in memory: its symbol stream (format.hpp), the
 // encoding of its parity and the repair of its codewords, spread over the
 // threads of a pool.

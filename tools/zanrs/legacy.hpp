@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Protecting a stream (header, then interleaved codewords) and repairing or
 // verifying one, in memory bounded by one group of codewords.
 #pragma once

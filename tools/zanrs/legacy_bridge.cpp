@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 #include "legacy_bridge.hpp"
 
 #include <istream>

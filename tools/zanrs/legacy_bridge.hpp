@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Files of format version 1 (one header, no checks of their own) are still
 // repaired and verified, through the engine's sources, sinks and report.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Format version 1 (read only, and written for the tests): one 32-byte
 // header, then interleaved codewords without checks of their own.
 // The header at the front of every protected file: it describes the code and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // How protected data is laid out after the header.
 //
 // The data is cut into groups of D*k bytes (D the interleave depth); each

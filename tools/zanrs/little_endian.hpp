@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Little-endian fields of the container's headers and units.
 #pragma once
 

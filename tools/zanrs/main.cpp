@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // zanrs: protects files with a Reed-Solomon code and repairs them.
 #include <iostream>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // A fixed set of worker threads that run the tasks of one job at a time;
 // the calling thread works too. Tasks are taken in increasing order.
 #pragma once

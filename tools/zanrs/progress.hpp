@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // Progress on standard error: shown only when it is a terminal and only once
 // the work has taken more than a second, so pipes, logs and short runs stay
 // clean.

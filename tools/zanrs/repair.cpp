@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // repair(): the reading side of the engine.
 #include <algorithm>
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // What the command line tells people and scripts: the summary lines of a
 // repair or verify, and the --json objects.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0 OR MIT
 # The real zanrs program end to end, run with `cmake -P`:
 #   -DZANRS=<program> -DEMULATOR=<wine when cross-built, else empty> -DWORK=<scratch directory>
 # Usage error, a round trip with encode, verify and decode, the same through

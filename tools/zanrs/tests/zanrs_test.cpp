@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
 // zanrs: checksums, the header copies and the layout, the engine on buffers
 // (round trips, a damage table with the honesty invariant, random damage),
 // the older format, and the command line on real files (exit statuses,

@@ -2,10 +2,12 @@
 # SPDX-License-Identifier: Apache-2.0 OR MIT
 # Installs the Debian packages that building and testing need, when some are
 # missing and the script runs as root. Prints what it installs.
+#   tools/install-deps.sh [PACKAGE ...]   the common packages and these
 set -euo pipefail
 
 packages=(cmake make g++ gcc-multilib g++-multilib mingw-w64 wine wine32:i386 binutils
-          googletest libgtest-dev libbenchmark-dev libfec-dev clang libclang-rt-14-dev valgrind pkg-config)
+          googletest libgtest-dev libbenchmark-dev libfec-dev clang libclang-rt-14-dev valgrind pkg-config
+          "$@")
 
 if ! dpkg --print-foreign-architectures 2>/dev/null | grep -qx i386; then
     need_arch=1

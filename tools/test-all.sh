@@ -6,13 +6,19 @@
 # UndefinedBehaviorSanitizer, the concurrency tests under ThreadSanitizer,
 # and the fuzz targets for a bounded time. Installs missing toolchain
 # packages first (as root).
-#   tools/test-all.sh [stage ...]    stages: linux64 linux32 mingw32 portable sanitize tsan fuzz
+#   tools/test-all.sh [stage ...]    stages: linux64 linux32 mingw32 portable sanitize tsan fuzz,
+#                                    then one per script in tools/stages/ (NAME.sh is stage NAME)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=$(nproc)
 stages=("$@")
-[ "${#stages[@]}" -eq 0 ] && stages=(linux64 linux32 mingw32 portable sanitize tsan fuzz)
+if [ "${#stages[@]}" -eq 0 ]; then
+    stages=(linux64 linux32 mingw32 portable sanitize tsan fuzz)
+    for s in "$root"/tools/stages/*.sh; do
+        [ -f "$s" ] && stages+=("$(basename "$s" .sh)")
+    done
+fi
 
 "$root/tools/install-deps.sh"
 
@@ -70,7 +76,15 @@ for stage in "${stages[@]}"; do
     tsan) run_stage tsan build_and_test tsan -R 'Concurren|Thread' ;;
     mingw32) run_stage mingw32 windows_tests ;;
     fuzz) run_stage fuzz fuzz_run ;;
-    *) echo "unknown stage $stage"; exit 2 ;;
+    *)
+        # A stage of its own: tools/stages/NAME.sh, run from the tree's root
+        # with ROOT and JOBS set; it installs what it needs itself
+        # (tools/install-deps.sh PACKAGE...) and exits non-zero on failure.
+        if [ -f "$root/tools/stages/$stage.sh" ]; then
+            run_stage "$stage" env ROOT="$root" JOBS="$jobs" bash "$root/tools/stages/$stage.sh"
+        else
+            echo "unknown stage $stage"; exit 2
+        fi ;;
     esac
 done
 

@@ -39,7 +39,12 @@ enum {
     ZanCpuSSE41 = 1u << 2,
     ZanCpuAVX = 1u << 3,
     ZanCpuAVX2 = 1u << 4,
-    ZanCpuGFNI = 1u << 5
+    ZanCpuGFNI = 1u << 5,
+    /* AVX-512 F, BW and VL, with the opmask and 512-bit register state
+     * enabled by the operating system (XCR0 bits 5-7). */
+    ZanCpuAVX512 = 1u << 6,
+    /* Advanced SIMD on 64-bit ARM (always present there). */
+    ZanCpuNEON = 1u << 7
 };
 
 /* A block of at least size bytes, or null for a negative size or on failure.

@@ -32,10 +32,16 @@ uint32_t detectCpuFeatures() {
                 // The byte affine transform; its VEX forms use the AVX state
                 // checked above.
                 if (c & (1u << 8)) features |= ZanCpuGFNI;
+                // AVX-512 F (b16), BW (b30) and VL (b31), usable only when the
+                // OS saves the opmask and upper register state too.
+                const unsigned avx512 = (1u << 16) | (1u << 30) | (1u << 31);
+                if ((b & avx512) == avx512 && (lo & 0xE0u) == 0xE0u) features |= ZanCpuAVX512;
             }
         }
     }
     return features;
+#elif defined(__aarch64__)
+    return ZanCpuNEON;
 #else
     return 0;
 #endif

@@ -20,6 +20,8 @@
 
 #include <cstdint>
 
+#include "kernels/kernel_set.hpp"
+
 // The kernels' small helpers are inlined even in unoptimised builds, which
 // keeps debug and sanitizer test runs fast.
 #define ZANDI_KERNEL_INLINE inline __attribute__((always_inline))
@@ -31,7 +33,6 @@ namespace zandi {
 // evaluations done by the GFNI instructions: products by constants by the
 // byte affine transform, products of two variables by gf2p8mulb after a
 // change of basis into its field (and back before every store).
-enum class KernelSet : uint32_t { Scalar = 0, Ssse3 = 1, Avx2 = 2, Gfni = 3 };
 
 // Number of 16-byte blocks a kernel processes for a length.
 constexpr int32_t kernelBlocks(int32_t len) {

@@ -33,7 +33,8 @@ echo "packages: ${packages[*]}"
 # Every package carries the licence.
 for d in "${debs[@]}"; do
     p=$(dpkg-deb -f "$d" Package)
-    dpkg-deb --fsys-tarfile "$d" | tar -xO "./usr/share/doc/$p/copyright" | grep -q '^License: Apache-2.0 or MIT$' ||
+    dpkg-deb --fsys-tarfile "$d" | tar -xO "./usr/share/doc/$p/copyright" > "$tmp/copyright"
+    grep -q '^License: Apache-2.0 or MIT$' "$tmp/copyright" ||
         fail "$p has no copyright file naming Apache-2.0 or MIT"
 done
 
@@ -52,11 +53,14 @@ for p in "${packages[@]}"; do
     dpkg -L "$p" | while read -r f; do
         [ -f "$f" ] && [ ! -L "$f" ] || continue
         head -c4 "$f" | grep -q ELF || continue
-        if readelf -d "$f" | grep -Eq 'RPATH|RUNPATH'; then fail "$f has a run path"; fi
+        readelf -d "$f" > "$tmp/dynamic"
+        if grep -Eq 'RPATH|RUNPATH' "$tmp/dynamic"; then fail "$f has a run path"; fi
     done
 done
-ldconfig -p | grep -q 'libzandi\.so\.[0-9]' || fail "ldconfig does not know libzandi"
-ldconfig -p | grep -q 'libzancore\.so\.[0-9]' || fail "ldconfig does not know libzancore"
+# (Whole outputs into files: grep -q ending a pipe early fails it under pipefail.)
+ldconfig -p > "$tmp/ldconfig"
+grep -q 'libzandi\.so\.[0-9]' "$tmp/ldconfig" || fail "ldconfig does not know libzandi"
+grep -q 'libzancore\.so\.[0-9]' "$tmp/ldconfig" || fail "ldconfig does not know libzancore"
 
 # Consumers against the installed files: pkg-config (C, C++) and CMake.
 src=$root/tests/install_consumer
@@ -104,6 +108,7 @@ while read -r f; do
     fi
 done < "$tmp/files"
 [ "${#left[@]}" -eq 0 ] || fail "left behind after purge: ${left[*]}"
-ldconfig -p | grep -q 'libzandi\.so' && fail "ldconfig still lists libzandi"
+ldconfig -p > "$tmp/ldconfig"
+if grep -q 'libzandi\.so' "$tmp/ldconfig"; then fail "ldconfig still lists libzandi"; fi
 packages=()
 echo "debian: build, lintian, install, consumers, zanrs, purge: ok"

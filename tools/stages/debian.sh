@@ -51,7 +51,7 @@ dpkg -i "${debs[@]}" >/dev/null || fail "dpkg -i failed"
 # Nothing installed has a run path, and ldconfig knows the libraries.
 for p in "${packages[@]}"; do
     dpkg -L "$p" | while read -r f; do
-        [ -f "$f" ] && [ ! -L "$f" ] || continue
+        if [ ! -f "$f" ] || [ -L "$f" ]; then continue; fi
         head -c4 "$f" | grep -q ELF || continue
         readelf -d "$f" > "$tmp/dynamic"
         if grep -Eq 'RPATH|RUNPATH' "$tmp/dynamic"; then fail "$f has a run path"; fi

@@ -115,7 +115,7 @@ fi
 clean cmake -S "$src/tests/install_consumer" -B "$tmp/tree" -DCMAKE_PREFIX_PATH="$build" \
     -DZANDI_EXPECTED_VERSION="$version" >/dev/null
 found=$(sed -n 's/^zandi_DIR:PATH=//p' "$tmp/tree/CMakeCache.txt")
-[ "$found" -ef "$build" ] || fail "find_package took $found for the build tree $build"
+[ "$(cd "$found" && pwd -P)" = "$(cd "$build" && pwd -P)" ] || fail "find_package took $found for the build tree $build"
 clean cmake --build "$tmp/tree" >/dev/null
 clean "$tmp/tree/consumer_c" >/dev/null
 clean "$tmp/tree/consumer_cpp" >/dev/null

@@ -44,6 +44,10 @@ if(NOT DEFINED CPACK_TEMPORARY_DIRECTORY)
 endif()
 
 # ---- Package time (cpack runs this with the staged install). --------------
+if(NOT CPACK_PACKAGING_INSTALL_PREFIX STREQUAL "/usr")
+  message(WARNING "Debian packages for the prefix ${CPACK_PACKAGING_INSTALL_PREFIX}: "
+                  "they are meant for /usr without a run path (the packages preset)")
+endif()
 set(_version ${CPACK_PACKAGE_VERSION})
 set(_arch ${CPACK_ZANDI_ARCH})
 set(_stage ${CPACK_TEMPORARY_DIRECTORY})

@@ -171,14 +171,6 @@ const TowerKernels& towerKernels(KernelSet set);
 // allow in this build.
 KernelSet bestKernelSet(uint32_t cpuFeatures);
 
-// "Scalar", "Ssse3", "Avx2", "Gfni" (for reports and test names).
-constexpr const char* kernelSetName(KernelSet set) {
-    return set == KernelSet::Ssse3  ? "Ssse3"
-           : set == KernelSet::Avx2 ? "Avx2"
-           : set == KernelSet::Gfni ? "Gfni"
-                                    : "Scalar";
-}
-
 // The sets themselves, for the dispatch and the tests.
 extern const TowerKernels kScalarKernels;
 #if defined(ZANDI_HAVE_SSSE3)

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "kernel_cap.hpp"
+#include "kernel_sets.hpp"
 #include "kernels/kernel_set.hpp"
 #include "zancore.h"
 

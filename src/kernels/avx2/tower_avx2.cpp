@@ -13,17 +13,17 @@
 // evaluations done with the GFNI instructions (products by constants by
 // gf2p8affineqb, products of two variables by gf2p8mulb in its field),
 // chosen only when the processor also reports GFNI.
-#include "tower/kernels.hpp"
+#include "kernels/tower_kernels.hpp"
 
 #if defined(ZANDI_HAVE_SSSE3)
 #include <immintrin.h>
 
 #include <cstring>
 
-#include "tower/root_list.hpp"
-#include "tower/tower_arith.hpp"
+#include "kernels/generic/root_list.hpp"
+#include "kernels/generic/tower_arith.hpp"
 
-#define ZANDI_VECTOR_TARGET __attribute__((target("avx2")))
+#define ZANDI_VECTOR_TARGET
 
 namespace zandi {
 namespace avx2 {
@@ -31,7 +31,7 @@ namespace {
 // Some 16-byte kernels have wide replacements here and stay unused.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
-#include "tower/tower_vector_kernels.inl"
+#include "kernels/generic/tower_vector_kernels.inl"
 #pragma GCC diagnostic pop
 
 ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET __m256i both(__m128i v) {
@@ -113,7 +113,7 @@ struct NibbleProduct {
 namespace nibble {
 using ConstantProduct = NibbleProduct;
 #define ZANDI_PRODUCT_TARGET ZANDI_VECTOR_TARGET
-#include "tower/tower_constant_products.inl"
+#include "kernels/generic/tower_constant_products.inl"
 #undef ZANDI_PRODUCT_TARGET
 }  // namespace nibble
 
@@ -1063,7 +1063,7 @@ struct AffineProduct {
 namespace affine {
 using ConstantProduct = AffineProduct;
 #define ZANDI_PRODUCT_TARGET ZANDI_GFNI_TARGET
-#include "tower/tower_constant_products.inl"
+#include "kernels/generic/tower_constant_products.inl"
 #undef ZANDI_PRODUCT_TARGET
 }  // namespace affine
 

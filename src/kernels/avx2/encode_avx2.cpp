@@ -5,7 +5,8 @@
 // only, with the instruction set named per function (the file itself is
 // compiled for the baseline), and chosen only when the processor and the
 // operating system enable AVX2.
-#include "rs/encode_kernels.hpp"
+#include "kernels/encode_kernels.hpp"
+#include "kernels/kernel_inline.hpp"
 
 #if defined(ZANDI_HAVE_SSSE3)
 #include <immintrin.h>
@@ -13,8 +14,7 @@
 #include <cstring>
 #include <utility>
 
-#define ZANDI_VECTOR_TARGET __attribute__((target("avx2")))
-#define ZANDI_KERNEL_INLINE inline __attribute__((always_inline))
+#define ZANDI_VECTOR_TARGET
 
 namespace zandi {
 namespace encode_avx2 {
@@ -57,15 +57,15 @@ ZANDI_VECTOR_TARGET ZANDI_KERNEL_INLINE uint64_t topEight(V last) {
 #endif
 }
 
-#include "rs/encode_vector.inl"
+#include "kernels/generic/encode_vector.inl"
 
 }  // namespace
 }  // namespace encode_avx2
 
 namespace encode_avx2_narrow {
 namespace {
-#include "rs/encode_vec128_ops.inl"
-#include "rs/encode_vector.inl"
+#include "kernels/generic/encode_vec128_ops.inl"
+#include "kernels/generic/encode_vector.inl"
 }  // namespace
 }  // namespace encode_avx2_narrow
 

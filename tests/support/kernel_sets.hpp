@@ -1,11 +1,18 @@
 // SPDX-License-Identifier: Apache-2.0 OR MIT
-// The user's cap on the kernel set (the ZANDI_KERNELS variable) set for a
-// scope: contexts initialised while a KernelCap lives see its value, and the
-// variable's earlier value comes back when it ends.
+// The kernel sets a test runs: every set of a kernel family that this
+// machine executes, each selected through the user's cap (the ZANDI_KERNELS
+// variable) as a user would, for a scope: contexts initialised while a
+// KernelCap lives see its value, and the variable's earlier value comes
+// back when it ends.
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
+
+#include "kernels/kernel_set.hpp"
+#include "test_core.h"
 
 namespace testing_support {
 
@@ -39,5 +46,18 @@ private:
     bool had_ = false;
     std::string before_;
 };
+
+// Every set up to `highest` in its family that this processor (not the
+// test core's limit) and this build run, Scalar first.
+inline std::vector<zandi::KernelSet> runnableSets(zandi::KernelSet highest) {
+    std::vector<zandi::KernelSet> sets;
+    const uint32_t features = zanTestRealCpuFeatures();
+    for (uint32_t v = 0; v < zandi::kKernelSetCount; ++v) {
+        const auto set = static_cast<zandi::KernelSet>(v);
+        if (zandi::capKernelSet(highest, set) == set && zandi::bestKernelSet(features, set) == set)
+            sets.push_back(set);
+    }
+    return sets;
+}
 
 }  // namespace testing_support

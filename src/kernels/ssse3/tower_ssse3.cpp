@@ -5,16 +5,16 @@
 
 #include <cstring>
 
-#include "tower/kernels.hpp"
-#include "tower/root_list.hpp"
-#include "tower/tower_arith.hpp"
+#include "kernels/tower_kernels.hpp"
+#include "kernels/generic/root_list.hpp"
+#include "kernels/generic/tower_arith.hpp"
 
 #define ZANDI_VECTOR_TARGET
 
 namespace zandi {
 namespace ssse3 {
 namespace {
-#include "tower/tower_vector_kernels.inl"
+#include "kernels/generic/tower_vector_kernels.inl"
 }  // namespace
 }  // namespace ssse3
 

@@ -2,9 +2,8 @@
 // AVX2 parity kernel: the vector kernel on 32-byte registers, and on
 // 16-byte ones (with the three-operand encodings) when the register fits
 // one, where the 32-byte shifts would only cost more. Built on x86
-// only, with the instruction set named per function (the file itself is
-// compiled for the baseline), and chosen only when the processor and the
-// operating system enable AVX2.
+// only, the whole file for AVX2 (its object library's flags), and chosen
+// only when the processor and the operating system enable AVX2.
 #include "kernels/encode_kernels.hpp"
 #include "kernels/kernel_inline.hpp"
 

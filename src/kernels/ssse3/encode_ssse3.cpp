@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0 OR MIT
 // SSSE3 parity kernel: the vector kernel on 16-byte registers. Built on x86
-// only, with the instruction set named per function (the file itself is
-// compiled for the baseline), and chosen only when the processor has SSSE3.
+// only, the whole file for SSSE3 (its object library's flags), and chosen
+// only when the processor has SSSE3.
 #include "kernels/encode_kernels.hpp"
 #include "kernels/kernel_inline.hpp"
 

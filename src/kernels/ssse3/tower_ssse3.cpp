@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0 OR MIT
-// SSSE3 kernels: the vector kernels built with -mssse3 (only this file
-// gets the flag, and only on x86).
+// SSSE3 kernels: the 16-byte vector kernels, compiled with the SSSE3 set's
+// flags (x86 only).
 #include <tmmintrin.h>
 
 #include <cstring>

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0 OR MIT
 // The vector kernels, written once and compiled per instruction set: a
 // kernel file includes this inside its own namespace after defining
-// ZANDI_VECTOR_TARGET (the function attribute of its instruction set, or
-// nothing when the whole file is built for it) and including the
-// intrinsics. 16 bytes per step, GF(16) lookups with the byte shuffle
-// (lanes whose index has the top bit set give 0). Each kernel shows the
-// scalar loop of tower_scalar.cpp that it implements.
+// ZANDI_VECTOR_TARGET (empty: a set's files are compiled for its
+// instruction set as a whole) and including the intrinsics. 16 bytes per
+// step, GF(16) lookups with the byte shuffle (lanes whose index has the
+// top bit set give 0). Each kernel shows the scalar loop of
+// scalar/tower_scalar.cpp that it implements.
 //
-// Included only by tower_ssse3.cpp and tower_avx2.cpp.
+// Included by the SSSE3, AVX2 and Gfni sets.
 
 ZANDI_KERNEL_INLINE ZANDI_VECTOR_TARGET __m128i loadAligned(const uint8_t* p) {
     return _mm_load_si128(reinterpret_cast<const __m128i*>(p));

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "kernels/kernel_inline.hpp"
+
 namespace zandi {
 
 struct RootListTables {
@@ -36,7 +38,7 @@ inline constexpr RootListTables kRootList = makeRootListTables();
 // found. Bit 0 (beta^0 = 1, not a position) must be clear. While found + 8
 // fits in 256 bytes, the eight bytes at powers + found are written whole;
 // nothing is ever written past powers[255].
-inline int32_t powersFromZeroMarks(uint8_t* powers, const uint8_t* marks) {
+ZANDI_KERNEL_INLINE int32_t powersFromZeroMarks(uint8_t* powers, const uint8_t* marks) {
     int32_t found = 0;
     for (int32_t b = 0; b < 32; ++b) {
         const uint8_t m = marks[b];

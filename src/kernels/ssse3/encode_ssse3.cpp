@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0 OR MIT
 // SSSE3 parity kernel: the vector kernel on 16-byte registers. Built on x86
-// only, with the instruction set named per function (the file itself is
-// compiled for the baseline), and chosen only when the processor has SSSE3.
-#include "rs/encode_kernels.hpp"
+// only, the whole file for SSSE3 (its object library's flags), and chosen
+// only when the processor has SSSE3.
+#include "kernels/encode_kernels.hpp"
+#include "kernels/kernel_inline.hpp"
 
 #if defined(ZANDI_HAVE_SSSE3)
 #include <immintrin.h>
@@ -10,15 +11,14 @@
 #include <cstring>
 #include <utility>
 
-#define ZANDI_VECTOR_TARGET __attribute__((target("ssse3")))
-#define ZANDI_KERNEL_INLINE inline __attribute__((always_inline))
+#define ZANDI_VECTOR_TARGET
 
 namespace zandi {
 namespace encode_ssse3 {
 namespace {
 
-#include "rs/encode_vec128_ops.inl"
-#include "rs/encode_vector.inl"
+#include "kernels/generic/encode_vec128_ops.inl"
+#include "kernels/generic/encode_vector.inl"
 
 }  // namespace
 }  // namespace encode_ssse3

@@ -1,41 +1,22 @@
 // SPDX-License-Identifier: Apache-2.0 OR MIT
-// The encoder's parity kernels, one per instruction set, and the choice
-// between them. Every kernel computes the same remainder; the scalar one is
-// the reference and the only one on processors without the vector sets.
+// The encoder's parity kernels, one per instruction set. Every kernel
+// computes the same remainder; the scalar one is the reference and the only
+// one on processors without the vector sets.
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
-#include "frame/records.hpp"
+#include "kernels/kernel_set.hpp"
 
 namespace zandi {
 
-// Which parity kernel an encoder context uses, chosen at Init from the
-// processor features the core library reports.
-enum class EncodeKernelSet : uint32_t { Scalar = 0, Ssse3 = 1, Avx2 = 2 };
-constexpr uint32_t kEncodeKernelSetCount = 3;
-
-// The best set that this build has and `features` (zanGetEnabledCpuFeatures
-// bits) allow.
-EncodeKernelSet chooseEncodeKernelSet(uint32_t features);
-// True when this build has `set` and `features` allow it.
-bool encodeKernelSetRuns(EncodeKernelSet set, uint32_t features);
-
-// The kernel set lives in the generator's embedded record, in the slot where
-// a stand-alone polynomial record keeps its field pointer: the encoder header
-// holds that pointer already, and nothing reads the generator record's copy.
-// The slot is 8 bytes: the set as a 32-bit word, then four zero bytes.
-inline void storeEncodeKernelSet(EncodeRecord* e, EncodeKernelSet set) {
-    const uint64_t v = static_cast<uint32_t>(set);
-    std::memcpy(encodeGenerator(e)->fieldSlot, &v, sizeof v);
-}
-// Out-of-range words (a context written by hand) read as the scalar set.
-inline EncodeKernelSet loadEncodeKernelSet(const EncodeRecord* e) {
-    uint32_t v;
-    std::memcpy(&v, encodeGenerator(e)->fieldSlot, sizeof v);
-    return v < kEncodeKernelSetCount ? static_cast<EncodeKernelSet>(v) : EncodeKernelSet::Scalar;
-}
+// The highest set the encoder has in this build: the x86 vector sets stop
+// at AVX2 (the Gfni and Avx512 sets encode with it).
+#if defined(ZANDI_HAVE_SSSE3)
+inline constexpr KernelSet kEncodeHighestSet = KernelSet::Avx2;
+#else
+inline constexpr KernelSet kEncodeHighestSet = KernelSet::Scalar;
+#endif
 
 // One encoding: the field's tables and constants, the generator and the
 // message.
@@ -65,10 +46,11 @@ void encodeRemainderSsse3(const EncodeJob& job, uint8_t* remainder);
 void encodeRemainderAvx2(const EncodeJob& job, uint8_t* remainder);
 #endif
 
-// The kernel of `set`; the scalar one for a set this build lacks.
-void encodeRemainder(EncodeKernelSet set, const EncodeJob& job, uint8_t* remainder);
+// The kernel of `set`; the scalar one for a set this build lacks or the
+// encoder does not have.
+void encodeRemainder(KernelSet set, const EncodeJob& job, uint8_t* remainder);
 
-// ---- Helpers the vector kernels share (encode_scalar.cpp).
+// ---- Helpers the vector kernels share (scalar/encode_scalar.cpp).
 
 // Feedback block of the vector kernels: they take this many message symbols
 // per step of the shift register.

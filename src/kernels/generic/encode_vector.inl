@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0 OR MIT
 // The vector parity kernel, written once and compiled per instruction set.
 // The including file defines, before including this one:
-//   ZANDI_VECTOR_TARGET   the target attribute of every function here
+//   ZANDI_VECTOR_TARGET   the function attribute of every function here
+//                         (empty where the file is compiled for its set)
 //   V, kLanes             the register type and its width in bytes
 //   vzero, vload, vstore, vxor, vand, vadd8, vcmpeq8, vset1
 //   shiftChunk<S>(cur, prev), shiftFirst<S>(cur): the lanes of one register

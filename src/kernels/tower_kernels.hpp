@@ -20,11 +20,8 @@
 
 #include <cstdint>
 
+#include "kernels/kernel_inline.hpp"
 #include "kernels/kernel_set.hpp"
-
-// The kernels' small helpers are inlined even in unoptimised builds, which
-// keeps debug and sanitizer test runs fast.
-#define ZANDI_KERNEL_INLINE inline __attribute__((always_inline))
 
 namespace zandi {
 
@@ -35,7 +32,7 @@ namespace zandi {
 // change of basis into its field (and back before every store).
 
 // Number of 16-byte blocks a kernel processes for a length.
-constexpr int32_t kernelBlocks(int32_t len) {
+ZANDI_KERNEL_INLINE constexpr int32_t kernelBlocks(int32_t len) {
     return len <= 0 ? 1 : (len + 15) / 16;
 }
 
@@ -163,21 +160,16 @@ struct TowerKernels {
     void (*mulAddCExchange)(uint8_t* a, uint8_t* c, int32_t len, uint8_t w, uint8_t v);
 };
 
+// The highest set the decoder has in this build.
+#if defined(ZANDI_HAVE_SSSE3)
+inline constexpr KernelSet kTowerHighestSet = KernelSet::Gfni;
+#else
+inline constexpr KernelSet kTowerHighestSet = KernelSet::Scalar;
+#endif
+
 // The kernels of `set`. A set this build does not contain, or an unknown
 // value, gives the scalar kernels. Constant data; no state.
 const TowerKernels& towerKernels(KernelSet set);
-
-// The fastest set that the processor features (Zan* bits of zancore.h)
-// allow in this build.
-KernelSet bestKernelSet(uint32_t cpuFeatures);
-
-// "Scalar", "Ssse3", "Avx2", "Gfni" (for reports and test names).
-constexpr const char* kernelSetName(KernelSet set) {
-    return set == KernelSet::Ssse3  ? "Ssse3"
-           : set == KernelSet::Avx2 ? "Avx2"
-           : set == KernelSet::Gfni ? "Gfni"
-                                    : "Scalar";
-}
 
 // The sets themselves, for the dispatch and the tests.
 extern const TowerKernels kScalarKernels;

@@ -2,10 +2,10 @@
 // AVX2 parity kernel: the vector kernel on 32-byte registers, and on
 // 16-byte ones (with the three-operand encodings) when the register fits
 // one, where the 32-byte shifts would only cost more. Built on x86
-// only, with the instruction set named per function (the file itself is
-// compiled for the baseline), and chosen only when the processor and the
-// operating system enable AVX2.
-#include "rs/encode_kernels.hpp"
+// only, the whole file for AVX2 (its object library's flags), and chosen
+// only when the processor and the operating system enable AVX2.
+#include "kernels/encode_kernels.hpp"
+#include "kernels/kernel_inline.hpp"
 
 #if defined(ZANDI_HAVE_SSSE3)
 #include <immintrin.h>
@@ -13,8 +13,7 @@
 #include <cstring>
 #include <utility>
 
-#define ZANDI_VECTOR_TARGET __attribute__((target("avx2")))
-#define ZANDI_KERNEL_INLINE inline __attribute__((always_inline))
+#define ZANDI_VECTOR_TARGET
 
 namespace zandi {
 namespace encode_avx2 {
@@ -57,15 +56,15 @@ ZANDI_VECTOR_TARGET ZANDI_KERNEL_INLINE uint64_t topEight(V last) {
 #endif
 }
 
-#include "rs/encode_vector.inl"
+#include "kernels/generic/encode_vector.inl"
 
 }  // namespace
 }  // namespace encode_avx2
 
 namespace encode_avx2_narrow {
 namespace {
-#include "rs/encode_vec128_ops.inl"
-#include "rs/encode_vector.inl"
+#include "kernels/generic/encode_vec128_ops.inl"
+#include "kernels/generic/encode_vector.inl"
 }  // namespace
 }  // namespace encode_avx2_narrow
 

@@ -1,20 +1,20 @@
 // SPDX-License-Identifier: Apache-2.0 OR MIT
-// SSSE3 kernels: the vector kernels built with -mssse3 (only this file
-// gets the flag, and only on x86).
+// SSSE3 kernels: the 16-byte vector kernels, compiled with the SSSE3 set's
+// flags (x86 only).
 #include <tmmintrin.h>
 
 #include <cstring>
 
-#include "tower/kernels.hpp"
-#include "tower/root_list.hpp"
-#include "tower/tower_arith.hpp"
+#include "kernels/tower_kernels.hpp"
+#include "kernels/generic/root_list.hpp"
+#include "kernels/generic/tower_arith.hpp"
 
 #define ZANDI_VECTOR_TARGET
 
 namespace zandi {
 namespace ssse3 {
 namespace {
-#include "tower/tower_vector_kernels.inl"
+#include "kernels/generic/tower_vector_kernels.inl"
 }  // namespace
 }  // namespace ssse3
 

@@ -1,38 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0 OR MIT
-// The portable parity kernel, the helpers the vector kernels share, and the
-// choice of a kernel set.
+// The portable parity kernel and the helpers the vector kernels share.
 #include <cstring>
 
-#include "rs/encode_kernels.hpp"
-#include "zancore.h"
+#include "kernels/encode_kernels.hpp"
 
 namespace zandi {
-
-EncodeKernelSet chooseEncodeKernelSet(uint32_t features) {
-    if (encodeKernelSetRuns(EncodeKernelSet::Avx2, features)) return EncodeKernelSet::Avx2;
-    if (encodeKernelSetRuns(EncodeKernelSet::Ssse3, features)) return EncodeKernelSet::Ssse3;
-    return EncodeKernelSet::Scalar;
-}
-
-bool encodeKernelSetRuns(EncodeKernelSet set, [[maybe_unused]] uint32_t features) {
-    switch (set) {
-    case EncodeKernelSet::Scalar: return true;
-#if defined(ZANDI_HAVE_SSSE3)
-    case EncodeKernelSet::Ssse3: return (features & ZanCpuSSSE3) != 0;
-    case EncodeKernelSet::Avx2: return (features & ZanCpuAVX2) != 0;
-#endif
-    default: return false;
-    }
-}
-
-void encodeRemainder(EncodeKernelSet set, const EncodeJob& job, uint8_t* remainder) {
-#if defined(ZANDI_HAVE_SSSE3)
-    if (set == EncodeKernelSet::Avx2) return encodeRemainderAvx2(job, remainder);
-    if (set == EncodeKernelSet::Ssse3) return encodeRemainderSsse3(job, remainder);
-#endif
-    (void)set;
-    encodeRemainderScalar(job, remainder);
-}
 
 namespace {
 

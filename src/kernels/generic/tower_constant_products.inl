@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0 OR MIT
 // The 256-bit kernels built on products by constants, written once and
-// included twice by tower_avx2.cpp: with the nibble-table product for the
-// AVX2 set and with the byte affine transform for the Gfni set. The
-// including file defines ZANDI_PRODUCT_TARGET (the kernels' target
-// attribute) and a type ConstantProduct with
+// included by two sets: with the nibble-table product by the AVX2 set
+// (avx2/tower_avx2.cpp) and with the byte affine transform by the Gfni set
+// (gfni/tower_gfni.cpp). The including file defines ZANDI_PRODUCT_TARGET
+// (the kernels' function attribute, empty where the file is compiled for
+// the set as a whole) and a type ConstantProduct with
 //   explicit ConstantProduct(uint8_t w)
 //   __m256i wide(__m256i v) const      w times each of 32 bytes
 //   __m128i narrow(__m128i v) const    w times each of 16 bytes

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0 OR MIT
 // The 128-bit register operations of the vector kernel (see
-// encode_vector.inl), for the file that includes them under its own target
-// attribute.
+// encode_vector.inl), for the set whose file includes them.
 
 using V = __m128i;
 constexpr int kLanes = 16;

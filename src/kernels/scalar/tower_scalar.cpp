@@ -6,9 +6,9 @@
 // than emulating sixteen nibble lanes.
 #include <cstring>
 
-#include "tower/kernels.hpp"
-#include "tower/root_list.hpp"
-#include "tower/tower_arith.hpp"
+#include "kernels/tower_kernels.hpp"
+#include "kernels/generic/root_list.hpp"
+#include "kernels/generic/tower_arith.hpp"
 
 namespace zandi {
 namespace {

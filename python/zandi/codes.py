@@ -1,0 +1,154 @@
+# SPDX-License-Identifier: Apache-2.0 OR MIT
+"""Reed–Solomon codes as standards and other libraries state them.
+
+A :class:`CodeSpec` names a code the way libfec does: the field polynomial
+(alpha = x), n and k, the first root as an exponent ``first_root_exponent``
+(libfec's fcr), the root step ``root_step`` (libfec's prim: beta =
+alpha^root_step) and the symbol basis. Its generator is
+
+    g(x) = prod_{i=0}^{n-k-1} (x - beta^(first_root_exponent + i)),
+
+and n below 2^m - 1 is the shortened code (libfec's pad = 2^m - 1 - n).
+:class:`StandardCodec` encodes and decodes such a code in the code's own
+symbols. Presets: :func:`ccsds`, :func:`ccsds_e8`, :func:`dvb`, :func:`atsc`,
+:func:`qr`, :func:`data_matrix`; :func:`by_name` looks one up by its name.
+"""
+from __future__ import annotations
+
+from dataclasses import dataclass
+from math import gcd
+from typing import Any, Callable, Dict, Iterable, Optional, Sequence, Tuple
+
+from . import Decoded, Decoder, Encoder, Field, _zandi
+from ._maps import ccsds_dual_basis, compose, isomorphism
+
+__all__ = ["CodeSpec", "StandardCodec", "ccsds", "ccsds_e8", "dvb", "atsc", "qr", "data_matrix",
+           "by_name", "CCSDS_INTERLEAVE_DEPTHS"]
+
+BASES = ("conventional", "dual")
+
+
+@dataclass(frozen=True)
+class CodeSpec:
+    polynomial: int               # field polynomial as a mask including x^m (0x187, 0x11D)
+    n: int                        # codeword length; less than 2^m - 1 is shortened
+    k: int                        # message length
+    first_root_exponent: int = 1  # fcr: roots beta^(fcr + i), taken mod 2^m - 1
+    root_step: int = 1            # prim: beta = alpha^root_step
+    basis: str = "conventional"   # or "dual": the CCSDS dual basis (0x187 only)
+
+
+class StandardCodec:
+    """Encoder and decoder of a CodeSpec, in the code's own symbols.
+
+    ``encode``, ``encode_into``, ``decode``, ``decode_into``, ``decode_words``
+    and ``check`` behave as those of :class:`zandi.Encoder` and
+    :class:`zandi.Decoder`; positions and corrections are those of the words
+    as sent.
+    """
+
+    def __init__(self, spec: CodeSpec, *, algorithm: str = "berlekamp-massey") -> None:
+        source = Field(spec.polynomial)
+        full = source.order - 1
+        if source.degree < 2 or source.primitive_element != 2:
+            raise ValueError(f"polynomial 0x{spec.polynomial:X} must be primitive (alpha = x), of degree 2 to 8")
+        step = spec.root_step % full
+        if gcd(step, full) != 1:
+            raise ValueError(f"root_step {spec.root_step} shares a factor with 2^m - 1 = {full}: "
+                             f"alpha^{spec.root_step} is no primitive element")
+        if not 1 <= spec.k < spec.n <= full:
+            raise ValueError(f"n = {spec.n}, k = {spec.k}: codes over GF(2^{source.degree}) need "
+                             f"1 <= k < n <= {full}")
+        if spec.basis not in BASES:
+            raise ValueError(f"basis is {spec.basis!r}; use 'conventional' or 'dual'")
+        field, tables = isomorphism(source, source.exp(step))
+        if spec.basis == "dual":
+            if spec.polynomial != 0x187:
+                raise ValueError("the dual basis is defined for the polynomial 0x187 only")
+            to_dual, from_dual = ccsds_dual_basis()
+            tables = compose(tables, from_dual, to_dual)
+        symbols_in, symbols_out = tables if tables else (None, None)
+        self.spec = spec
+        self.field = field
+        self.n, self.k = spec.n, spec.k
+        self._codec = _zandi.Codec(field._native, spec.n - spec.k, field.exp(spec.first_root_exponent),
+                                   symbols_in, symbols_out)
+        self._encoder = Encoder(self)  # type: ignore[arg-type]
+        self._decoder = Decoder(self, algorithm=algorithm)  # type: ignore[arg-type]
+
+    @property
+    def nsym(self) -> int:
+        return self.n - self.k
+
+    def encode(self, message: Any) -> Any:
+        return self._encoder.encode(message)
+
+    def encode_into(self, message: Any, out: Any) -> None:
+        self._encoder.encode_into(message, out)
+
+    def decode(self, word: Any, erasures: Iterable[int] = ()) -> Decoded:
+        return self._decoder.decode(word, erasures)
+
+    def decode_into(self, word: Any, erasures: Iterable[int] = ()) -> Tuple[int, ...]:
+        return self._decoder.decode_into(word, erasures)
+
+    def decode_words(self, words: Any, erasures: Optional[Sequence[Iterable[int]]] = None
+                     ) -> list[Optional[Tuple[int, ...]]]:
+        return self._decoder.decode_words(words, erasures)
+
+    def check(self, word: Any) -> bool:
+        return self._decoder.check(word)
+
+    def __repr__(self) -> str:
+        return f"StandardCodec({self.spec!r})"
+
+
+def ccsds(length: int = 255) -> CodeSpec:
+    """CCSDS TM channel coding, E = 16: RS(255,223) over 0x187, roots
+    beta^112 .. beta^143 with beta = alpha^11, dual-basis symbols; a smaller
+    length is the standard's virtual fill."""
+    return CodeSpec(0x187, length, length - 32, 112, 11, "dual")
+
+
+def ccsds_e8(length: int = 255) -> CodeSpec:
+    """CCSDS, E = 8: RS(255,239), roots beta^120 .. beta^135."""
+    return CodeSpec(0x187, length, length - 16, 120, 11, "dual")
+
+
+#: The interleave depths CCSDS allows.
+CCSDS_INTERLEAVE_DEPTHS = (1, 2, 3, 4, 5, 8)
+
+
+def dvb() -> CodeSpec:
+    """DVB: RS(204,188), shortened from RS(255,239) over 0x11D, roots alpha^0 .. alpha^15."""
+    return CodeSpec(0x11D, 204, 188, 0, 1)
+
+
+def atsc() -> CodeSpec:
+    """ATSC digital television: RS(207,187) over 0x11D, roots alpha^0 .. alpha^19."""
+    return CodeSpec(0x11D, 207, 187, 0, 1)
+
+
+def qr(n: int, k: int) -> CodeSpec:
+    """A QR Code block: over 0x11D, roots alpha^0 .. alpha^(n-k-1)."""
+    return CodeSpec(0x11D, n, k, 0, 1)
+
+
+def data_matrix(n: int, k: int) -> CodeSpec:
+    """A Data Matrix ECC 200 block: over 0x12D, roots alpha^1 .. alpha^(n-k)."""
+    return CodeSpec(0x12D, n, k, 1, 1)
+
+
+_PRESETS: Dict[str, Callable[..., CodeSpec]] = {
+    "ccsds": ccsds, "ccsds_e8": ccsds_e8, "dvb": dvb, "atsc": atsc, "qr": qr, "data_matrix": data_matrix,
+}
+
+
+def by_name(name: str, *args: int) -> CodeSpec:
+    """The preset called ``name`` ("ccsds", "ccsds_e8", "dvb", "atsc", "qr",
+    "data_matrix"), with its arguments: ``by_name("qr", 26, 16)``."""
+    try:
+        preset = _PRESETS[name]
+    except KeyError:
+        raise ValueError(f"no standard code {name!r}; known: {', '.join(sorted(_PRESETS))}") from None
+    return preset(*args)

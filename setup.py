@@ -55,6 +55,8 @@ class CMakeBuild(build_ext):
 
 setup(
     version=project_version(),
+    # Everything setuptools builds stays under the tree's build/ folder.
+    options={"build": {"build_base": "build/python/setuptools"}},
     ext_modules=[CMakeExtension("zandi._zandi")],
     cmdclass={"build_ext": CMakeBuild},
 )

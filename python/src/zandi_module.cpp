@@ -17,6 +17,7 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -270,8 +271,8 @@ public:
 
     // Corrects `words` in place, in words of `chunk` bytes (the last may be
     // shorter). `erasures` gives each word's erased positions (None: none).
-    // Returns one entry a word: the positions corrected, or None when the
-    // word could not be corrected (it is then left as it was).
+    // Returns one entry a word: a tuple of the positions corrected, or None
+    // when the word could not be corrected (it is then left as it was).
     //   only_erasures  success only when nothing but erased bytes changed;
     //   zero_erasures  erased bytes read as 0 (they come back as 0 when the
     //                  word is then a codeword);
@@ -284,23 +285,13 @@ public:
         const std::size_t total = buffer.size();
         const auto [each, words] = layout(total, chunk);
         std::vector<Positions> erased(words);
-        if (!erasures.is_none()) {
-            const auto lists = erasures.cast<std::vector<Positions>>();
-            if (lists.size() > words)
-                throw py::value_error("erasures are given for " + std::to_string(lists.size()) +
-                                      " words; the data holds " + std::to_string(words));
-            for (std::size_t w = 0; w < lists.size(); ++w) {
-                const std::size_t len = std::min(each, total - w * each);
-                for (const std::int32_t p : lists[w]) {
-                    if (p < 0 || static_cast<std::size_t>(p) >= len)
-                        throw py::index_error("erasure position " + std::to_string(p) + " is outside the word of " +
-                                              std::to_string(len) + " bytes");
-                }
-                erased[w] = lists[w];
-            }
-        }
+        if (!erasures.is_none()) readErasures(erasures, each, total, erased);
         requireSymbols(buffer.data(), total, "word");
-        std::vector<std::optional<Positions>> results(words);
+        // Results of all words in one array: word w's positions are
+        // positions[begin[w] .. begin[w + 1]), or none when failed[w].
+        Positions positions;
+        std::vector<std::size_t> begin(words + 1, 0);
+        std::vector<char> failed(words, 0);
         {
             std::optional<py::gil_scoped_release> unlocked;
             if (total > kReleaseAbove) unlocked.emplace();
@@ -308,55 +299,90 @@ public:
             std::vector<std::uint8_t> word(n), before(n);
             std::vector<std::uint8_t> work(static_cast<std::size_t>(euclid ? eeWork_ : bmWork_));
             std::vector<std::int32_t> list;
-            std::vector<bool> isErased(n);
+            std::vector<char> isErased(n, 0);
             for (std::size_t w = 0; w < words; ++w) {
+                begin[w] = positions.size();
                 std::uint8_t* at = buffer.data() + w * each;
                 const std::size_t len = std::min(each, total - w * each);
                 const std::size_t pad = n - len;
-                std::memset(word.data(), 0, pad);
-                for (std::size_t i = 0; i < len; ++i) word[pad + i] = mapped_ ? in_[at[i]] : at[i];
+                // A full-length word in the code's own symbols is corrected
+                // where it lies (unless its erased bytes are to read as 0);
+                // others through the scratch word.
+                const bool direct = !mapped_ && pad == 0 && !zeroErasures;
+                std::uint8_t* target = direct ? at : word.data();
+                if (!direct) {
+                    std::memset(word.data(), 0, pad);
+                    if (mapped_) {
+                        for (std::size_t i = 0; i < len; ++i) word[pad + i] = in_[at[i]];
+                    } else {
+                        std::memcpy(word.data() + pad, at, len);
+                    }
+                }
                 list.clear();
-                std::fill(isErased.begin(), isErased.end(), false);
                 for (const std::int32_t p : erased[w]) {
                     const std::size_t i = static_cast<std::size_t>(p);
                     if (!isErased[i]) list.push_back(static_cast<std::int32_t>(pad + i));
-                    isErased[i] = true;
-                    if (zeroErasures) word[pad + i] = 0;
+                    isErased[i] = 1;
                 }
-                std::memcpy(before.data(), word.data(), n);
-                if (list.size() > static_cast<std::size_t>(nsym_)) continue;
-                const std::int32_t count = static_cast<std::int32_t>(list.size());
-                const Status status =
-                    euclid ? zansRSDecodeEE_8u(list.data(), count, word.data(), decoderContext(), work.data())
-                           : zansRSDecodeBM_8u(list.data(), count, word.data(), decoderContext(), work.data());
-                if (status != StatusOk) continue;
-                // A word of a shortened code must keep its virtual zeros.
-                if (std::any_of(word.begin(), word.begin() + static_cast<std::ptrdiff_t>(pad),
-                                [](std::uint8_t s) { return s != 0; }))
-                    continue;
-                Positions changed;
-                if (std::memcmp(word.data() + pad, before.data() + pad, len) != 0) {
-                    for (std::size_t i = 0; i < len; ++i)
-                        if (word[pad + i] != before[pad + i]) changed.push_back(static_cast<std::int32_t>(i));
+                bool ok = list.size() <= static_cast<std::size_t>(nsym_);
+                if (ok) {
+                    if (zeroErasures)
+                        for (const std::int32_t p : list) target[p] = 0;
+                    std::memcpy(before.data(), target + pad, len);
+                    const std::int32_t count = static_cast<std::int32_t>(list.size());
+                    const Status status =
+                        euclid ? zansRSDecodeEE_8u(list.data(), count, target, decoderContext(), work.data())
+                               : zansRSDecodeBM_8u(list.data(), count, target, decoderContext(), work.data());
+                    // A word of a shortened code must keep its virtual zeros.
+                    ok = status == StatusOk &&
+                         std::all_of(word.begin(), word.begin() + static_cast<std::ptrdiff_t>(pad),
+                                     [](std::uint8_t s) { return s == 0; });
                 }
-                if (onlyErasures && std::any_of(changed.begin(), changed.end(),
-                                                [&](std::int32_t p) { return !isErased[static_cast<std::size_t>(p)]; }))
-                    continue;
-                for (std::size_t i = 0; i < len; ++i) at[i] = mapped_ ? out_[word[pad + i]] : word[pad + i];
-                if (erasuresFirst) {
-                    Positions ordered = erased[w];
-                    for (auto p = changed.rbegin(); p != changed.rend(); ++p)
-                        if (!isErased[static_cast<std::size_t>(*p)]) ordered.push_back(*p);
-                    results[w] = std::move(ordered);
+                if (ok && std::memcmp(target + pad, before.data(), len) != 0) {
+                    appendChanges(target + pad, before.data(), len, positions);
+                    if (onlyErasures)
+                        ok = std::all_of(positions.begin() + static_cast<std::ptrdiff_t>(begin[w]), positions.end(),
+                                         [&](std::int32_t p) { return isErased[static_cast<std::size_t>(p)] != 0; });
+                }
+                if (!ok) {
+                    // Put back what the direct path changed before it was refused.
+                    if (direct) std::memcpy(at, before.data(), len);
+                    positions.resize(begin[w]);
+                    failed[w] = 1;
                 } else {
-                    results[w] = std::move(changed);
+                    if (mapped_) {
+                        for (std::size_t i = 0; i < len; ++i) at[i] = out_[word[pad + i]];
+                    } else if (!direct) {
+                        std::memcpy(at, word.data() + pad, len);
+                    }
+                    auto first = positions.begin() + static_cast<std::ptrdiff_t>(begin[w]);
+                    if (erasuresFirst) {
+                        // The erasures as given, then the other corrections.
+                        Positions others;
+                        std::copy_if(first, positions.end(), std::back_inserter(others),
+                                     [&](std::int32_t p) { return isErased[static_cast<std::size_t>(p)] == 0; });
+                        positions.resize(begin[w]);
+                        positions.insert(positions.end(), erased[w].begin(), erased[w].end());
+                        positions.insert(positions.end(), others.begin(), others.end());
+                    } else {
+                        std::reverse(first, positions.end());
+                    }
                 }
+                for (const std::int32_t p : erased[w]) isErased[static_cast<std::size_t>(p)] = 0;
             }
+            begin[words] = positions.size();
         }
-        py::list out;
-        for (auto& r : results) {
-            if (r) out.append(py::cast(*r));
-            else out.append(py::none());
+        // Built with the C API directly: a call on many words returns many tuples.
+        py::list out(words);
+        for (std::size_t w = 0; w < words; ++w) {
+            if (failed[w]) {
+                out[w] = py::none();
+                continue;
+            }
+            py::tuple entry(begin[w + 1] - begin[w]);
+            for (std::size_t i = begin[w]; i < begin[w + 1]; ++i)
+                PyTuple_SET_ITEM(entry.ptr(), static_cast<Py_ssize_t>(i - begin[w]), PyLong_FromLong(positions[i]));
+            PyList_SET_ITEM(out.ptr(), static_cast<Py_ssize_t>(w), entry.release().ptr());
         }
         return out;
     }
@@ -398,6 +424,62 @@ private:
         return reinterpret_cast<const RSDecodeContext_8u*>(decoder_.data());
     }
     RSDecodeContext_8u* decoderContext() { return reinterpret_cast<RSDecodeContext_8u*>(decoder_.data()); }
+
+    // The erasure lists, one a word, read with the C API (a call on many
+    // words may bring many positions); each position must lie in its word.
+    static void readErasures(py::handle erasures, std::size_t each, std::size_t total,
+                             std::vector<Positions>& erased) {
+        const py::object outer = py::reinterpret_steal<py::object>(
+            PySequence_Fast(erasures.ptr(), "erasures must be a sequence of position lists, one a word"));
+        if (!outer) throw py::error_already_set();
+        const std::size_t lists = static_cast<std::size_t>(PySequence_Fast_GET_SIZE(outer.ptr()));
+        if (lists > erased.size())
+            throw py::value_error("erasures are given for " + std::to_string(lists) + " words; the data holds " +
+                                  std::to_string(erased.size()));
+        for (std::size_t w = 0; w < lists; ++w) {
+            const py::object inner = py::reinterpret_steal<py::object>(
+                PySequence_Fast(PySequence_Fast_GET_ITEM(outer.ptr(), static_cast<Py_ssize_t>(w)),
+                                "each word's erasures must be a sequence of positions"));
+            if (!inner) throw py::error_already_set();
+            const Py_ssize_t count = PySequence_Fast_GET_SIZE(inner.ptr());
+            const long len = static_cast<long>(std::min(each, total - w * each));
+            erased[w].reserve(static_cast<std::size_t>(count));
+            for (Py_ssize_t i = 0; i < count; ++i) {
+                const long p = PyLong_AsLong(PySequence_Fast_GET_ITEM(inner.ptr(), i));
+                if (p == -1 && PyErr_Occurred()) throw py::error_already_set();
+                if (p < 0 || p >= len)
+                    throw py::index_error("erasure position " + std::to_string(p) + " is outside the word of " +
+                                          std::to_string(len) + " bytes");
+                erased[w].push_back(static_cast<std::int32_t>(p));
+            }
+        }
+    }
+
+    // Appends the positions where `now` differs from `was`, from the last
+    // byte down, comparing eight bytes at a time.
+    static void appendChanges(const std::uint8_t* now, const std::uint8_t* was, std::size_t len, Positions& out) {
+        std::size_t i = len;
+        for (; i >= 8; i -= 8) {
+            std::uint64_t a, b;
+            std::memcpy(&a, now + i - 8, 8);
+            std::memcpy(&b, was + i - 8, 8);
+            if (a == b) continue;
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            // Byte j of the block is bits 8j .. 8j+7: take the differing
+            // bytes highest first without a branch per byte.
+            for (std::uint64_t diff = a ^ b; diff != 0;) {
+                const int byte = 7 - (__builtin_clzll(diff) >> 3);
+                out.push_back(static_cast<std::int32_t>(i - 8 + static_cast<std::size_t>(byte)));
+                diff &= ~(std::uint64_t{0xFF} << (8 * byte));
+            }
+#else
+            for (std::size_t j = i; j-- > i - 8;)
+                if (now[j] != was[j]) out.push_back(static_cast<std::int32_t>(j));
+#endif
+        }
+        while (i-- > 0)
+            if (now[i] != was[i]) out.push_back(static_cast<std::int32_t>(i));
+    }
 
     // Words of `chunk` bytes, the last one possibly shorter; every word must
     // be longer than its parity.

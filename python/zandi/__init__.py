@@ -262,10 +262,10 @@ class Decoder:
         size = _nbytes(word, "word")
         if size != n:
             raise ValueError(f"word has {size} bytes; this code takes {n}")
-        result = self._code._codec.decode(word, n, [list(erasures)], self._euclid)[0]
+        result = self._code._codec.decode(word, n, (tuple(erasures),), self._euclid)[0]
         if result is None:
             raise DecodeError("the word cannot be corrected")
-        return tuple(result)
+        return result
 
     def decode_words(self, words: Any, erasures: Optional[Sequence[Iterable[int]]] = None
                      ) -> list[Optional[Tuple[int, ...]]]:
@@ -275,9 +275,7 @@ class Decoder:
         was). ``erasures`` holds one list a word."""
         n = self._code.n
         _words(_nbytes(words, "words"), n, "words", "bytes a word")
-        lists = None if erasures is None else [list(e) for e in erasures]
-        results = self._code._codec.decode(words, n, lists, self._euclid)
-        return [None if r is None else tuple(r) for r in results]
+        return self._code._codec.decode(words, n, erasures, self._euclid)
 
     def check(self, word: Any) -> bool:
         """Whether the n-byte ``word`` is a codeword."""

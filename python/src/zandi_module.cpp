@@ -299,6 +299,7 @@ public:
             std::vector<std::uint8_t> word(n), before(n);
             std::vector<std::uint8_t> work(static_cast<std::size_t>(euclid ? eeWork_ : bmWork_));
             std::vector<std::int32_t> list;
+            std::vector<std::uint8_t> saved;  // erased bytes of a direct word, as they came
             std::vector<char> isErased(n, 0);
             for (std::size_t w = 0; w < words; ++w) {
                 begin[w] = positions.size();
@@ -306,9 +307,8 @@ public:
                 const std::size_t len = std::min(each, total - w * each);
                 const std::size_t pad = n - len;
                 // A full-length word in the code's own symbols is corrected
-                // where it lies (unless its erased bytes are to read as 0);
-                // others through the scratch word.
-                const bool direct = !mapped_ && pad == 0 && !zeroErasures;
+                // where it lies; others through the scratch word.
+                const bool direct = !mapped_ && pad == 0;
                 std::uint8_t* target = direct ? at : word.data();
                 if (!direct) {
                     std::memset(word.data(), 0, pad);
@@ -325,9 +325,14 @@ public:
                     isErased[i] = 1;
                 }
                 bool ok = list.size() <= static_cast<std::size_t>(nsym_);
+                saved.clear();
                 if (ok) {
-                    if (zeroErasures)
-                        for (const std::int32_t p : list) target[p] = 0;
+                    if (zeroErasures) {
+                        for (const std::int32_t p : list) {
+                            if (direct) saved.push_back(target[p]);
+                            target[p] = 0;
+                        }
+                    }
                     std::memcpy(before.data(), target + pad, len);
                     const std::int32_t count = static_cast<std::int32_t>(list.size());
                     const Status status =
@@ -345,8 +350,12 @@ public:
                                          [&](std::int32_t p) { return isErased[static_cast<std::size_t>(p)] != 0; });
                 }
                 if (!ok) {
-                    // Put back what the direct path changed before it was refused.
-                    if (direct) std::memcpy(at, before.data(), len);
+                    // Put back what the direct path changed: the correction
+                    // that was refused, and the erased bytes read as 0.
+                    if (direct) {
+                        std::memcpy(at, before.data(), len);
+                        for (std::size_t i = 0; i < saved.size(); ++i) at[list[i]] = saved[i];
+                    }
                     positions.resize(begin[w]);
                     failed[w] = 1;
                 } else {
@@ -387,8 +396,9 @@ public:
         return out;
     }
 
-    // One flag a word: whether it is a codeword (its parity is that of its
-    // message).
+    // One flag a word: whether it is a codeword. The decoder tells: it
+    // leaves a codeword as it is, and a clean word costs it only the
+    // syndromes.
     std::vector<bool> check(py::handle data, int chunk) const {
         const Bytes buffer(data, false, "word");
         const std::size_t total = buffer.size();
@@ -396,21 +406,19 @@ public:
         std::vector<bool> flags(words, false);
         std::optional<py::gil_scoped_release> unlocked;
         if (total > kReleaseAbove) unlocked.emplace();
-        const std::size_t n = static_cast<std::size_t>(n_), parity = static_cast<std::size_t>(nsym_);
+        const std::size_t n = static_cast<std::size_t>(n_);
         const unsigned order = field_->order();
-        std::vector<std::uint8_t> word(n), work(static_cast<std::size_t>(encodeWork_));
+        std::vector<std::uint8_t> word(n), before(n), work(static_cast<std::size_t>(bmWork_));
         for (std::size_t w = 0; w < words; ++w) {
             const std::uint8_t* at = buffer.data() + w * each;
             const std::size_t len = std::min(each, total - w * each);
             if (std::any_of(at, at + len, [order](std::uint8_t s) { return s >= order; })) continue;
             const std::size_t pad = n - len;
             std::memset(word.data(), 0, pad);
-            for (std::size_t i = 0; i < len - parity; ++i) word[pad + i] = mapped_ ? in_[at[i]] : at[i];
-            zansRSEncode_8u(word.data(), word.data(), encoderContext(), work.data());
-            bool same = true;
-            for (std::size_t i = 0; i < parity && same; ++i)
-                same = (mapped_ ? in_[at[len - parity + i]] : at[len - parity + i]) == word[n - parity + i];
-            flags[w] = same;
+            for (std::size_t i = 0; i < len; ++i) word[pad + i] = mapped_ ? in_[at[i]] : at[i];
+            std::memcpy(before.data(), word.data(), n);
+            flags[w] = zansRSDecodeBM_8u(nullptr, 0, word.data(), decoderContext(), work.data()) == StatusOk &&
+                       std::memcmp(word.data(), before.data(), n) == 0;
         }
         return flags;
     }

@@ -197,3 +197,16 @@ def test_one_decoder_serves_threads(rs255, rng):
     for t in threads:
         t.join()
     assert not failures
+
+
+def test_a_refused_word_keeps_the_bytes_it_came_with(rs255, rng):
+    # The reedsolo layer reads erased bytes as 0; when the word is then not
+    # correctable, even those bytes are put back.
+    encoder, decoder = rs255
+    word = bytearray(encoder.encode(bytes(rng.randrange(256) for _ in range(223))))
+    for p in range(0, 255, 9):
+        word[p] ^= 0xA5  # 29 errors
+    before = bytes(word)
+    codec = decoder.code._codec
+    assert codec.decode(word, 255, [[1, 2, 3]], zero_erasures=True, only_erasures=True) == [None]
+    assert bytes(word) == before

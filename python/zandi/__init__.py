@@ -21,7 +21,7 @@ on more than a few hundred bytes.
 """
 from __future__ import annotations
 
-from typing import Any, Iterable, NamedTuple, Optional, Sequence, Tuple
+from typing import Any, Iterable, List, NamedTuple, Optional, Sequence, Tuple
 
 from . import _zandi
 
@@ -202,6 +202,7 @@ class Encoder:
         NumPy array of n bytes a row for an array."""
         code = self._code
         words = _words(_nbytes(message, "message"), code.k, "message", "message bytes")
+        out: Any
         if _is_ndarray(message):
             import numpy
             out = numpy.empty((words, code.n) if message.ndim > 1 else (words * code.n,), dtype=numpy.uint8)
@@ -268,7 +269,7 @@ class Decoder:
         return result
 
     def decode_words(self, words: Any, erasures: Optional[Sequence[Iterable[int]]] = None
-                     ) -> list[Optional[Tuple[int, ...]]]:
+                     ) -> List[Optional[Tuple[int, ...]]]:
         """Corrects several words in place (n bytes each, one after another,
         or a 2-D array of n bytes a row): one entry a word, the positions
         changed or None where the word could not be corrected (left as it

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: Apache-2.0 OR MIT
 # Types of the extension module; the package's own modules wrap it.
-from typing import Any, List, Optional, Sequence, Tuple
+from typing import Any, Iterable, List, Optional, Tuple
 
 library_version: str
 
@@ -30,7 +30,7 @@ class Codec:
     @property
     def nsym(self) -> int: ...
     def encode(self, message: Any, out: Any, chunk: int) -> None: ...
-    def decode(self, word: Any, chunk: int, erasures: Optional[Sequence[Sequence[int]]] = ...,
+    def decode(self, word: Any, chunk: int, erasures: Optional[Iterable[Iterable[int]]] = ...,
                euclid: bool = ..., only_erasures: bool = ..., zero_erasures: bool = ...,
                erasures_first: bool = ...) -> List[Optional[Tuple[int, ...]]]: ...
     def check(self, word: Any, chunk: int) -> List[bool]: ...

@@ -17,7 +17,7 @@ from __future__ import annotations
 
 from dataclasses import dataclass
 from math import gcd
-from typing import Any, Callable, Dict, Iterable, Optional, Sequence, Tuple
+from typing import Any, Callable, Dict, Iterable, List, Optional, Sequence, Tuple
 
 from . import Decoded, Decoder, Encoder, Field, _zandi
 from ._maps import ccsds_dual_basis, compose, isomorphism
@@ -93,7 +93,7 @@ class StandardCodec:
         return self._decoder.decode_into(word, erasures)
 
     def decode_words(self, words: Any, erasures: Optional[Sequence[Iterable[int]]] = None
-                     ) -> list[Optional[Tuple[int, ...]]]:
+                     ) -> List[Optional[Tuple[int, ...]]]:
         return self._decoder.decode_words(words, erasures)
 
     def check(self, word: Any) -> bool:

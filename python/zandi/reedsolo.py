@@ -134,9 +134,9 @@ class RSCodec:
         self._field, tables = isomorphism(source, generator)
         self._tables = tables if tables else (None, None)
         self._first_root = self._field.exp(fcr)
-        self._codecs: Dict[int, Any] = {}
+        self._codecs: Dict[int, _zandi.Codec] = {}
 
-    def _codec(self, nsym: int) -> Any:
+    def _codec(self, nsym: int) -> _zandi.Codec:
         codec = self._codecs.get(nsym)
         if codec is None:
             if not 1 <= nsym < self.nsize:
@@ -169,7 +169,7 @@ class RSCodec:
         work = bytearray(_as_buffer(data))
         nsize = self.nsize
         chunks = -(-len(work) // nsize)
-        erasures = None
+        erasures: Optional[List[List[int]]] = None
         if erase_pos is not None:
             erasures = [[] for _ in range(chunks)]
             for p in erase_pos:
@@ -187,9 +187,8 @@ class RSCodec:
             if r is None:
                 raise ReedSolomonError(f"Could not correct message (chunk {i})")
             errata.extend(r)
-        message = bytearray()
-        for i in range(chunks):
-            message += work[i * nsize:min((i + 1) * nsize, len(work)) - nsym]
+        view = memoryview(work)
+        message = bytearray().join(view[i:i + nsize][:-nsym] for i in range(0, len(work), nsize))
         return message, work, errata
 
     def check(self, data: Any, nsym: Optional[int] = None) -> List[bool]:

@@ -3,7 +3,8 @@
 # Stage python: builds the Python package with Debian's own Python, as a
 # user does (a virtual environment that sees Debian's packages, pip without
 # build isolation), makes a wheel, and runs the pytest suite against the
-# installed package and against the wheel installed in a second environment.
+# installed package and against the wheel installed in a second environment;
+# mypy checks the package's annotations and type stubs.
 # REEDSOLO_SOURCE, when set, names a copy of reedsolo's reedsolo.py for the
 # tests that compare with it.
 set -euo pipefail
@@ -12,7 +13,7 @@ JOBS=${JOBS:-6}
 cd "$ROOT"
 
 bash tools/install-deps.sh python3 python3-dev python3-venv python3-pip python3-setuptools python3-pybind11 \
-    python3-numpy python3-pytest libfec-dev
+    python3-numpy python3-pytest libfec-dev mypy
 
 out=build/python
 python=/usr/bin/python3
@@ -30,6 +31,8 @@ rm -rf "$out/wheels"
 
 export ZANDI_REQUIRE_LIBFEC=1
 status=0
+echo "== mypy --strict (the package's annotations and stubs)"
+/usr/bin/mypy --strict --cache-dir "$out/mypy-cache" python/zandi || status=1
 for venv in venv wheel-venv; do
     echo "== pytest ($venv)"
     # From a folder outside the tree, so that only the installed package is found.

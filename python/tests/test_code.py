@@ -4,6 +4,7 @@ the decoding rule beyond the capacity, the buffers the layer takes and the
 errors it gives."""
 import re
 import threading
+import time
 
 import numpy
 import pytest
@@ -210,3 +211,31 @@ def test_a_refused_word_keeps_the_bytes_it_came_with(rs255, rng):
     codec = decoder.code._codec
     assert codec.decode(word, 255, [[1, 2, 3]], zero_erasures=True, only_erasures=True) == [None]
     assert bytes(word) == before
+
+
+def test_long_calls_release_the_gil(rs255):
+    # While one thread encodes many words, another runs Python code: some of
+    # its steps fall in the middle half of the call, where the encoding
+    # thread is certainly inside the library.
+    encoder, _ = rs255
+    messages = numpy.zeros((200_000, 223), dtype=numpy.uint8)
+    out = numpy.empty((200_000, 255), dtype=numpy.uint8)
+    span = []
+    inside = threading.Event()
+
+    def encode():
+        inside.set()
+        start = time.perf_counter()
+        encoder.encode_into(messages, out)
+        span.extend((start, time.perf_counter()))
+
+    worker = threading.Thread(target=encode)
+    worker.start()
+    inside.wait()
+    steps = []
+    while worker.is_alive():
+        steps.append(time.perf_counter())
+    worker.join()
+    start, end = span
+    quarter = (end - start) / 4
+    assert any(start + quarter < t < end - quarter for t in steps)

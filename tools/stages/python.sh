@@ -4,7 +4,8 @@
 # user does (a virtual environment that sees Debian's packages, pip without
 # build isolation), makes a wheel, and runs the pytest suite against the
 # installed package and against the wheel installed in a second environment;
-# mypy checks the package's annotations and type stubs.
+# mypy checks the package's annotations and type stubs; the suite runs once
+# more with the extension built with the sanitizers.
 # REEDSOLO_SOURCE, when set, names a copy of reedsolo's reedsolo.py for the
 # tests that compare with it.
 set -euo pipefail
@@ -38,4 +39,17 @@ for venv in venv wheel-venv; do
     # From a folder outside the tree, so that only the installed package is found.
     (cd "$out" && "$venv/bin/python" -m pytest -q -p no:cacheprovider "$ROOT/python/tests") || status=1
 done
+# The extension built with AddressSanitizer and UndefinedBehaviorSanitizer,
+# beside the package's Python sources, under Debian's Python with the
+# sanitizer runtimes preloaded (Python's own allocations are not leak-checked).
+echo "== pytest (extension under ASan and UBSan)"
+cmake -S . -B "$out/asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANDI_SANITIZE=ON -DZANDI_BUILD_PYTHON=ON \
+    -DZANDI_BUILD_TESTS=OFF -DZANDI_BUILD_TOOLS=OFF -DPython_EXECUTABLE="$python" >/dev/null
+cmake --build "$out/asan" --target _zandi -j "$JOBS" >/dev/null
+rm -rf "$out/asan-package"
+mkdir -p "$out/asan-package/zandi"
+cp python/zandi/*.py python/zandi/*.pyi python/zandi/py.typed "$out"/asan/python/zandi/_zandi*.so "$out/asan-package/zandi/"
+preload="$(gcc -print-file-name=libasan.so):$(gcc -print-file-name=libubsan.so)"
+(cd "$out" && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1 LD_PRELOAD="$preload" \
+    PYTHONPATH="$ROOT/$out/asan-package" "$python" -m pytest -q -p no:cacheprovider "$ROOT/python/tests") || status=1
 exit $status

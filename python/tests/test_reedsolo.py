@@ -8,6 +8,7 @@ import os
 
 import pytest
 
+import zandi
 from zandi.reedsolo import RSCodec, ReedSolomonError, find_prime_polys
 
 # RSCodec arguments; a generator x^s is libfec's root step s over the same
@@ -103,6 +104,26 @@ def test_nsym_per_call_and_empty_input():
     assert rsc.decode(b"") == (bytearray(), bytearray(), bytearray())
 
 
+@pytest.mark.parametrize("kwargs", [dict(nsym=10), dict(nsym=6, fcr=3, prim=0x11B, generator=3),
+                                    dict(nsym=4, c_exp=4, single_gen=False)])
+def test_tables_and_generator_polynomials(kwargs):
+    rsc = RSCodec(**kwargs)
+    field = zandi.Field(rsc.prim)
+    full = rsc.field_charac
+    assert [rsc.gf_exp[i] for i in range(2 * full)] == [field.pow(rsc.generator, i) for i in range(2 * full)]
+    assert all(rsc.gf_log[rsc.gf_exp[i]] == i for i in range(full))
+    polynomials = rsc.gen if isinstance(rsc.gen, list) else [rsc.gen[rsc.nsym]]
+    assert len(polynomials) == (rsc.nsize if isinstance(rsc.gen, list) else 1)
+    for g in polynomials:
+        nsym = len(g) - 1
+        assert isinstance(g, bytearray) and g[0] == 1
+        for i in range(nsym):  # each root generator^(fcr + i), by Horner's rule
+            root, value = field.pow(rsc.generator, rsc.fcr + i), 0
+            for c in g:
+                value = field.mul(value, root) ^ c
+            assert value == 0
+
+
 def test_default_fields_of_smaller_exponents():
     # reedsolo picks the first prime number whose polynomial has 2 as a primitive element
     assert find_prime_polys(c_exp=4, fast_primes=True, single=True) == [0x13]
@@ -161,3 +182,5 @@ def test_matches_reedsolo(reedsolo, rng, kwargs):
         assert ours.decode(damaged, erase_pos=erase_pos) == theirs.decode(damaged, erase_pos=tuple(erase_pos))
         assert ours.check(damaged) == theirs.check(damaged)
         assert ours.maxerrata(erasures=2) == theirs.maxerrata(erasures=2)
+    assert (ours.gf_exp, ours.gf_log, ours.gen) == (theirs.gf_exp, theirs.gf_log, theirs.gen)
+    assert RSCodec(single_gen=False, **kwargs).gen == reedsolo.RSCodec(single_gen=False, **kwargs).gen

@@ -89,7 +89,9 @@ def _as_buffer(data: Any) -> Any:
 class RSCodec:
     """Reed–Solomon codec with reedsolo's interface: ``nsym`` ecc symbols a
     chunk of at most ``nsize`` symbols over GF(2^c_exp) of polynomial
-    ``prim``, roots generator^(fcr + i)."""
+    ``prim``, roots generator^(fcr + i). As reedsolo's, it carries the
+    tables ``gf_exp`` and ``gf_log`` and the generator polynomials ``gen``
+    (a dict holding nsym's with ``single_gen``, else a list of all)."""
 
     def __init__(self, nsym: int = 10, nsize: int = 255, fcr: int = 0, prim: int = 0x11D, generator: int = 2,
                  c_exp: int = 8, single_gen: bool = True) -> None:
@@ -131,10 +133,36 @@ class RSCodec:
         self.c_exp = c_exp
         self.field_charac = field_charac
         self.single_gen = single_gen
+        # reedsolo's tables: gf_exp[i] = generator^i (twice over), gf_log its inverse.
+        self.gf_exp = bytearray(2 * field_charac)
+        self.gf_log = bytearray(field_charac + 1)
+        power = 1
+        for i in range(field_charac):
+            self.gf_exp[i] = self.gf_exp[i + field_charac] = power
+            self.gf_log[power] = i
+            power = source.mul(power, generator)
+        self._source = source
+        self.gen: Any = {nsym: self._generator_polynomials(nsym)[nsym]} if single_gen \
+            else self._generator_polynomials(nsize - 1)
         self._field, tables = isomorphism(source, generator)
         self._tables = tables if tables else (None, None)
         self._first_root = self._field.exp(fcr)
         self._codecs: Dict[int, _zandi.Codec] = {}
+
+    def _generator_polynomials(self, most: int) -> List[bytearray]:
+        """The generator polynomials of 0 .. ``most`` ecc symbols, highest
+        power first: prod (x - generator^(fcr + i)), i < nsym."""
+        exp, log, full = self.gf_exp, self.gf_log, self.field_charac
+        polynomials = [bytearray([1])]
+        for i in range(most):
+            root_log = (i + self.fcr) % full
+            previous = polynomials[-1]
+            product = previous + b"\0"
+            for j, c in enumerate(previous):
+                if c:
+                    product[j + 1] ^= exp[log[c] + root_log]
+            polynomials.append(product)
+        return polynomials
 
     def _codec(self, nsym: int) -> _zandi.Codec:
         codec = self._codecs.get(nsym)

@@ -98,6 +98,19 @@ def main():
     bulk("Decoder (Euclid) decode_words, 32 erasures a word", with_erasures,
          lambda w: euclid.decode_words(w, erased))
 
+    def per_message(name, call, size, inner=2000):
+        seconds = median_seconds(call, inner=inner)
+        rows.append((name, f"{1 / seconds:,.0f} calls/s", f"{size / seconds / 1e6:,.2f}"))
+
+    small = RSCodec(10)
+    hello = small.encode(b"hello world")
+    per_message("reedsolo drop-in: RSCodec(10).encode(b'hello world')", lambda: small.encode(b"hello world"), 11)
+    noisy_hello = bytearray(hello)
+    for p in (2, 9, 15):
+        noisy_hello[p] = ord("X")
+    assert small.decode(noisy_hello)[0] == b"hello world"
+    per_message("reedsolo drop-in: RSCodec(10).decode, 3 errors", lambda: small.decode(noisy_hello), 11)
+
     rsc = RSCodec(32, fcr=1)
     payload = messages.tobytes()
     encoded = rsc.encode(payload)
@@ -113,6 +126,11 @@ def main():
         spec = importlib.util.spec_from_file_location("reedsolo_oracle", source)
         pure = importlib.util.module_from_spec(spec)
         spec.loader.exec_module(pure)
+        pure_small = pure.RSCodec(10)
+        per_message("pure-Python reedsolo: RSCodec(10).encode(b'hello world')",
+                    lambda: pure_small.encode(bytearray(b"hello world")), 11, inner=200)
+        per_message("pure-Python reedsolo: RSCodec(10).decode, 3 errors",
+                    lambda: pure_small.decode(noisy_hello), 11, inner=200)
         theirs = pure.RSCodec(32, fcr=1)
         small = payload[:32 * K]
         small_encoded = theirs.encode(bytearray(small))

@@ -34,8 +34,8 @@ def test_ccsds_matches_libfec(libfec, rng, length):
     (0x25, 31, 25, 30, 3),
 ])
 def test_root_steps_match_libfec(libfec, rng, poly, n, k, fcr, step):
-    spec = codes.CodeSpec(poly, n, k, fcr, step)
-    codec = codes.StandardCodec(spec, algorithm="euclid")
+    description = codes.CodeSpec(poly, n, k, fcr, step)
+    codec = codes.StandardCodec(description, algorithm="euclid")
     m = poly.bit_length() - 1
     fec = libfec.code(m, poly, fcr, step, n - k, (1 << m) - 1 - n)
     for _ in range(10):
@@ -53,13 +53,13 @@ def test_root_steps_match_libfec(libfec, rng, poly, n, k, fcr, step):
     ("qr", (26, 16), 0x11D, 26, 16), ("data_matrix", (8, 3), 0x12D, 8, 3),
 ])
 def test_presets_by_name(libfec, rng, name, args, poly, n, k):
-    spec = codes.by_name(name, *args)
-    assert (spec.polynomial, spec.n, spec.k) == (poly, n, k)
-    codec = codes.StandardCodec(spec)
+    description = codes.by_name(name, *args)
+    assert (description.polynomial, description.n, description.k) == (poly, n, k)
+    codec = codes.StandardCodec(description)
     message = bytes(rng.randrange(256) for _ in range(k))
     codeword = codec.encode(message)
-    if spec.basis == "conventional":
-        fec = libfec.code(8, poly, spec.first_root_exponent, spec.root_step, n - k, 255 - n)
+    if description.basis == "conventional":
+        fec = libfec.code(8, poly, description.first_root_exponent, description.root_step, n - k, 255 - n)
         assert codeword == message + fec.parity(message)
     word = bytearray(codeword)
     word[0] ^= 0x80
@@ -91,15 +91,15 @@ def test_decode_failure_leaves_the_word(rng):
         assert codec.check(word)
 
 
-@pytest.mark.parametrize("spec,text", [
+@pytest.mark.parametrize("description,text", [
     (codes.CodeSpec(0x11D, 255, 223, 0, 3), "root_step 3 shares a factor with 2^m - 1 = 255"),
     (codes.CodeSpec(0x11B, 255, 223), "polynomial 0x11B must be primitive (alpha = x)"),
     (codes.CodeSpec(0x11D, 255, 223, 0, 1, "dual"), "the dual basis is defined for the polynomial 0x187 only"),
     (codes.CodeSpec(0x11D, 255, 223, 0, 1, "gray"), "basis is 'gray'"),
     (codes.CodeSpec(0x11D, 256, 223), "n = 256, k = 223: codes over GF(2^8) need 1 <= k < n <= 255"),
 ])
-def test_refusals(spec, text):
+def test_refusals(description, text):
     with pytest.raises(ValueError, match=re.escape(text)):
-        codes.StandardCodec(spec)
+        codes.StandardCodec(description)
     with pytest.raises(ValueError, match="no standard code 'dvb-t2'"):
         codes.by_name("dvb-t2")

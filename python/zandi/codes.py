@@ -47,31 +47,31 @@ class StandardCodec:
     as sent.
     """
 
-    def __init__(self, spec: CodeSpec, *, algorithm: str = "berlekamp-massey") -> None:
-        source = Field(spec.polynomial)
+    def __init__(self, description: CodeSpec, *, algorithm: str = "berlekamp-massey") -> None:
+        source = Field(description.polynomial)
         full = source.order - 1
         if source.degree < 2 or source.primitive_element != 2:
-            raise ValueError(f"polynomial 0x{spec.polynomial:X} must be primitive (alpha = x), of degree 2 to 8")
-        step = spec.root_step % full
+            raise ValueError(f"polynomial 0x{description.polynomial:X} must be primitive (alpha = x), of degree 2 to 8")
+        step = description.root_step % full
         if gcd(step, full) != 1:
-            raise ValueError(f"root_step {spec.root_step} shares a factor with 2^m - 1 = {full}: "
-                             f"alpha^{spec.root_step} is no primitive element")
-        if not 1 <= spec.k < spec.n <= full:
-            raise ValueError(f"n = {spec.n}, k = {spec.k}: codes over GF(2^{source.degree}) need "
+            raise ValueError(f"root_step {description.root_step} shares a factor with 2^m - 1 = {full}: "
+                             f"alpha^{description.root_step} is no primitive element")
+        if not 1 <= description.k < description.n <= full:
+            raise ValueError(f"n = {description.n}, k = {description.k}: codes over GF(2^{source.degree}) need "
                              f"1 <= k < n <= {full}")
-        if spec.basis not in BASES:
-            raise ValueError(f"basis is {spec.basis!r}; use 'conventional' or 'dual'")
+        if description.basis not in BASES:
+            raise ValueError(f"basis is {description.basis!r}; use 'conventional' or 'dual'")
         field, tables = isomorphism(source, source.exp(step))
-        if spec.basis == "dual":
-            if spec.polynomial != 0x187:
+        if description.basis == "dual":
+            if description.polynomial != 0x187:
                 raise ValueError("the dual basis is defined for the polynomial 0x187 only")
             to_dual, from_dual = ccsds_dual_basis()
             tables = compose(tables, from_dual, to_dual)
         symbols_in, symbols_out = tables if tables else (None, None)
-        self.spec = spec
+        self.description = description
         self.field = field
-        self.n, self.k = spec.n, spec.k
-        self._codec = _zandi.Codec(field._native, spec.n - spec.k, field.exp(spec.first_root_exponent),
+        self.n, self.k = description.n, description.k
+        self._codec = _zandi.Codec(field._native, description.n - description.k, field.exp(description.first_root_exponent),
                                    symbols_in, symbols_out)
         self._encoder = Encoder(self)  # type: ignore[arg-type]
         self._decoder = Decoder(self, algorithm=algorithm)  # type: ignore[arg-type]
@@ -100,7 +100,7 @@ class StandardCodec:
         return self._decoder.check(word)
 
     def __repr__(self) -> str:
-        return f"StandardCodec({self.spec!r})"
+        return f"StandardCodec({self.description!r})"
 
 
 def ccsds(length: int = 255) -> CodeSpec:

@@ -192,7 +192,8 @@ public:
         : fieldObject_(field), field_(field.cast<Field*>()) {
         n_ = static_cast<int>(field_->order()) - 1;
         if (n_ < 2)
-            throw py::value_error("GF(2) has codes of length 1 only: no Reed-Solomon code; use a field of degree 2 to 8");
+            throw py::value_error(
+                "GF(2) has codes of length 1 only: no Reed-Solomon code; use a field of degree 2 to 8");
         if (parity < 1 || parity >= n_)
             throw py::value_error("nsym is " + std::to_string(parity) + "; codes over GF(2^" +
                                   std::to_string(field_->degree()) + ") take 1 to " + std::to_string(n_ - 1) +

@@ -51,7 +51,8 @@ class StandardCodec:
         source = Field(description.polynomial)
         full = source.order - 1
         if source.degree < 2 or source.primitive_element != 2:
-            raise ValueError(f"polynomial 0x{description.polynomial:X} must be primitive (alpha = x), of degree 2 to 8")
+            raise ValueError(f"polynomial 0x{description.polynomial:X} must be primitive (alpha = x), "
+                             f"of degree 2 to 8")
         step = description.root_step % full
         if gcd(step, full) != 1:
             raise ValueError(f"root_step {description.root_step} shares a factor with 2^m - 1 = {full}: "
@@ -71,8 +72,8 @@ class StandardCodec:
         self.description = description
         self.field = field
         self.n, self.k = description.n, description.k
-        self._codec = _zandi.Codec(field._native, description.n - description.k, field.exp(description.first_root_exponent),
-                                   symbols_in, symbols_out)
+        first_root = field.exp(description.first_root_exponent)
+        self._codec = _zandi.Codec(field._native, description.n - description.k, first_root, symbols_in, symbols_out)
         self._encoder = Encoder(self)  # type: ignore[arg-type]
         self._decoder = Decoder(self, algorithm=algorithm)  # type: ignore[arg-type]
 

@@ -103,3 +103,36 @@ def test_refusals(description, text):
         codes.StandardCodec(description)
     with pytest.raises(ValueError, match="no standard code 'dvb-t2'"):
         codes.by_name("dvb-t2")
+
+
+@pytest.mark.parametrize("depth", [1, 3, 5])
+def test_ccsds_interleaving_against_libfec(libfec, rng, depth):
+    codec = codes.StandardCodec(codes.ccsds())
+    message = bytes(rng.randrange(256) for _ in range(223 * depth))
+    frame = codec.encode_interleaved(message, depth)
+    assert frame[:223 * depth] == message
+    for j in range(depth):  # codeword j is every depth-th byte from j
+        assert frame[j::depth] == message[j::depth] + libfec.ccsds_encode(message[j::depth])
+    damaged = bytearray(frame)
+    burst = rng.randrange(255 * depth - 15 * depth)
+    for p in range(burst, burst + 15 * depth):  # 15 bytes of each codeword
+        damaged[p] ^= 0x3C
+    erased = [0, 1] if depth > 1 else []  # and one erasure in each of two
+    for p in erased:
+        damaged[p] = 0
+    results = codec.decode_interleaved(damaged, depth, erased)
+    assert damaged == frame
+    assert sorted(p for r in results for p in r) == [p for p in range(255 * depth) if frame[p] != (
+        0 if p in erased else frame[p] ^ 0x3C if burst <= p < burst + 15 * depth else frame[p])]
+
+
+def test_interleaving_refusals():
+    codec = codes.StandardCodec(codes.ccsds())
+    with pytest.raises(ValueError, match="message has 445 bytes; 2 interleaved words of 223 take 446"):
+        codec.encode_interleaved(bytes(445), 2)
+    with pytest.raises(ValueError, match="depth is 0"):
+        codec.encode_interleaved(b"", 0)
+    with pytest.raises(TypeError, match="writable"):
+        codec.decode_interleaved(bytes(510), 2)
+    with pytest.raises(IndexError, match="erasure position 510"):
+        codec.decode_interleaved(bytearray(510), 2, [510])

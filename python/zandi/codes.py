@@ -44,7 +44,9 @@ class StandardCodec:
     ``encode``, ``encode_into``, ``decode``, ``decode_into``, ``decode_words``
     and ``check`` behave as those of :class:`zandi.Encoder` and
     :class:`zandi.Decoder`; positions and corrections are those of the words
-    as sent.
+    as sent. ``encode_interleaved`` and ``decode_interleaved`` work on
+    frames of interleaved codewords (CCSDS's depths:
+    ``CCSDS_INTERLEAVE_DEPTHS``).
     """
 
     def __init__(self, description: CodeSpec, *, algorithm: str = "berlekamp-massey") -> None:
@@ -99,6 +101,55 @@ class StandardCodec:
 
     def check(self, word: Any) -> bool:
         return self._decoder.check(word)
+
+    # Interleaving of depth I (CCSDS): I codewords side by side, symbol i of
+    # codeword j at frame position i*I + j. The message (k*I symbols) is
+    # dealt out the same way, so a frame begins with the message unchanged
+    # and ends with the parity of each codeword, interleaved. A burst of up
+    # to I*(n-k)//2 damaged bytes costs each codeword at most (n-k)//2.
+
+    def encode_interleaved(self, message: Any, depth: int) -> bytes:
+        """The frame of ``depth`` codewords of the k*depth-byte ``message``."""
+        data = bytes(memoryview(message).cast("B"))
+        self._frame_fits(len(data), self.k, depth, "message")
+        words = bytearray(self.n * depth)
+        self._encoder.encode_into(b"".join(data[j::depth] for j in range(depth)), words)
+        frame = bytearray(self.n * depth)
+        for j in range(depth):
+            frame[j::depth] = words[j * self.n:(j + 1) * self.n]
+        return bytes(frame)
+
+    def decode_interleaved(self, frame: Any, depth: int, erasures: Iterable[int] = ()
+                           ) -> List[Optional[Tuple[int, ...]]]:
+        """Corrects the writable ``frame`` of ``depth`` codewords in place;
+        ``erasures`` and the positions reported are frame positions. One
+        entry a codeword (codeword j holds positions j, j + depth, ...): the
+        positions corrected, or None where it could not be corrected (its
+        bytes are then left as they were)."""
+        view = memoryview(frame).cast("B")
+        if view.readonly:
+            raise TypeError("frame must be a writable buffer of bytes")
+        self._frame_fits(len(view), self.n, depth, "frame")
+        received = view.tobytes()
+        words = bytearray().join(received[j::depth] for j in range(depth))
+        lists: List[List[int]] = [[] for _ in range(depth)]
+        for p in erasures:
+            if not 0 <= p < len(view):
+                raise IndexError(f"erasure position {p} is outside the frame of {len(view)} bytes")
+            lists[p % depth].append(p // depth)
+        results = self._decoder.decode_words(words, lists)
+        corrected = bytearray(received)
+        for j in range(depth):
+            corrected[j::depth] = words[j * self.n:(j + 1) * self.n]
+        view[:] = corrected
+        return [None if r is None else tuple(q * depth + j for q in r) for j, r in enumerate(results)]
+
+    @staticmethod
+    def _frame_fits(size: int, each: int, depth: int, name: str) -> None:
+        if not isinstance(depth, int) or depth < 1:
+            raise ValueError(f"depth is {depth!r}; it must be a positive integer")
+        if size != each * depth:
+            raise ValueError(f"{name} has {size} bytes; {depth} interleaved words of {each} take {each * depth}")
 
     def __repr__(self) -> str:
         return f"StandardCodec({self.description!r})"

@@ -32,11 +32,11 @@ if(DEFINED ZANDI_BUILD_NUMBER AND NOT ZANDI_BUILD_NUMBER STREQUAL ZANDI_VERSION_
 endif()
 set(ZANDI_BUILD_NUMBER ${ZANDI_VERSION_BUILD})
 
-if(NOT DEFINED PROJECT_VERSION)
-  return()  # before project(): the version is all that is wanted
+if(NOT PROJECT_NAME STREQUAL "zandi")
+  return()  # before project(zandi): the version is all that is wanted
 endif()
-if(NOT PROJECT_VERSION STREQUAL ZANDI_VERSION)
-  message(FATAL_ERROR "project(VERSION) is ${PROJECT_VERSION}, include/zandi.h says ${ZANDI_VERSION}: "
+if(NOT zandi_VERSION STREQUAL ZANDI_VERSION)
+  message(FATAL_ERROR "project(VERSION) is ${zandi_VERSION}, include/zandi.h says ${ZANDI_VERSION}: "
                       "write project(zandi VERSION \${ZANDI_VERSION}) after including ZandiVersion.cmake")
 endif()
 

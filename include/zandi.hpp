@@ -325,12 +325,12 @@ public:
         }
         std::uint8_t coefficients[9] = {};
         for (int i = 0; i <= degree; ++i) coefficients[i] = static_cast<std::uint8_t>((polynomial >> i) & 1u);
-        Field field =
-            create(degree, span<const std::uint8_t>(coefficients, static_cast<std::size_t>(degree) + 1), ec);
-        if (ec) {
-            detail::refuse(ec, why, static_cast<Status>(ec.value()), [polynomial] {
+        Field field = create(degree, span<const std::uint8_t>(coefficients, static_cast<std::size_t>(degree) + 1),
+                             ec, why);
+        if (ec == Status::badArgument) {
+            detail::refuse(ec, why, Status::badArgument, [polynomial] {
                 return "polynomial is " + detail::hex(polynomial) +
-                       "; it takes an irreducible, primitive polynomial such as 0x11D";
+                       "; it takes an irreducible polynomial with the x^m term, such as 0x11D";
             });
         }
         return field;
@@ -357,8 +357,7 @@ public:
         const ::Status s = zansGFInit_8u(degree, coefficients.data(), field.context());
         if (s == StatusBadArgument) {
             detail::refuse(ec, why, Status::badArgument, [] {
-                return std::string("coefficients must be 0 or 1, with 1 at x^m, of an irreducible, "
-                                   "primitive polynomial");
+                return std::string("coefficients must be 0 or 1, with 1 at x^m, of an irreducible polynomial");
             });
             return Field();
         }

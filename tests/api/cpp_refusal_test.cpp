@@ -79,7 +79,7 @@ TEST(CppRefusal, EveryMessageNamesTheArgumentAndWhatItTakes) {
          "erasures[1] is 204; the word's positions are 0 .. 203"},
         {[&] { decoder.decode(word, {}, -2); }, Status::badArgument, "maxErrors is -2; it takes 0 or more"},
         {[&] { Field{0x211}; }, Status::outOfRange, "zandi::Field: polynomial is 0x211; it takes a mask of degree 1 .. 8"},
-        {[&] { Field{0x111}; }, Status::badArgument, "polynomial is 0x111; it takes an irreducible, primitive"},
+        {[&] { Field{0x111}; }, Status::badArgument, "polynomial is 0x111; it takes an irreducible polynomial"},
         {[&] { field.div(5, 0); }, Status::divideByZero, "zandi::Field::div: b is 0; it takes a nonzero element"},
         {[&] { small.mul(3, 16); }, Status::outOfRange, "zandi::Field::mul: b is 16; this field's elements are 0 .. 15"},
         {[&] { field.log(0); }, Status::badArgument, "zandi::Field::log: a is 0; it takes a nonzero element"},

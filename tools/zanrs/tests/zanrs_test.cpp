@@ -245,13 +245,19 @@ TEST(ZanrsEngine, RootStepAndDualBasisCodes) {
 
 // The output does not depend on the thread count, nor on whether the length
 // was announced or the sink could complete the early copies.
+// (With the identity fixed: otherwise every run gives the file a new one.)
 TEST(ZanrsEngineConcurrency, SameBytesWithAnyThreadCountAndConcurrentRepairs) {
     const Bytes data = mixedData(3 * 40 * 508 + 99, 5);
-    const Bytes one = zanrs::protectBuffer(data, options(255, 223, 40, 1));
-    for (const unsigned threads : {2u, 8u, 0u}) EXPECT_EQ(zanrs::protectBuffer(data, options(255, 223, 40, threads)), one);
+    auto fixed = [](zanrs::ProtectOptions o) {
+        o.identity = zanrs::Identity{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+        return o;
+    };
+    const Bytes one = zanrs::protectBuffer(data, fixed(options(255, 223, 40, 1)));
+    for (const unsigned threads : {2u, 8u, 0u})
+        EXPECT_EQ(zanrs::protectBuffer(data, fixed(options(255, 223, 40, threads))), one);
     zanrs::MemorySource in(data);
     zanrs::MemorySink streamed;
-    zanrs::protect(in, std::nullopt, streamed, options(255, 223, 40, 4));
+    zanrs::protect(in, std::nullopt, streamed, fixed(options(255, 223, 40, 4)));
     EXPECT_EQ(streamed.bytes(), one);
 
     Bytes damaged = one;

@@ -26,6 +26,7 @@
 
 #ifndef _WIN32
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -889,6 +890,55 @@ TEST_F(ZanrsCli, FailuresNeverTouchAnExistingOut) {
 #endif
 }
 
+void setEnvironment(const char* name, const char* value) {
+#ifdef _WIN32
+    _putenv_s(name, value == nullptr ? "" : value);
+#else
+    if (value == nullptr) unsetenv(name);
+    else setenv(name, value, 1);
+#endif
+}
+
+// What the tool says is true: a refusal is one line without the usage
+// text; a fixed identity shows in the output; header copies of another
+// file are named as such, and "sufficed" only where the run succeeded.
+TEST_F(ZanrsCli, MessagesAreTrue) {
+    const Bytes data = mixedData(200000, 13);
+    writeFile("data", data);
+    EXPECT_EQ(zanrs({"encode", path("data"), path("data")}), 2);
+    EXPECT_EQ(err_, "zanrs: IN and OUT must be different files\n");
+    EXPECT_EQ(zanrs({"decode", "--quiet", path("data"), path("./data")}), 2);
+    EXPECT_EQ(err_, "zanrs: IN and OUT must be different files\n");
+
+    setEnvironment("ZANRS_IDENTITY", "00112233445566778899aabbccddeeff");
+    EXPECT_EQ(zanrs({"encode", "--json", path("data"), path("a.zrs")}), 0) << err_;
+    EXPECT_NE(out_.find("\"identity\":\"00112233445566778899aabbccddeeff\""), std::string::npos) << out_;
+    EXPECT_EQ(zanrs({"encode", path("data"), path("b.zrs")}), 0) << err_;
+    EXPECT_EQ(readFile("a.zrs"), readFile("b.zrs"));
+    setEnvironment("ZANRS_IDENTITY", "0011");
+    EXPECT_EQ(zanrs({"encode", path("data"), path("c.zrs")}), 2);
+    EXPECT_EQ(err_, "zanrs: ZANRS_IDENTITY must be 32 hexadecimal digits\n");
+    setEnvironment("ZANRS_IDENTITY", nullptr);
+    EXPECT_EQ(zanrs({"encode", path("data"), path("c.zrs")}), 0) << err_;
+    EXPECT_NE(readFile("a.zrs"), readFile("c.zrs"));
+
+    // The last copy of c.zrs at the end of a.zrs (the same data, another
+    // identity): outvoted, reported, and the run succeeds.
+    Bytes file = readFile("a.zrs");
+    const Bytes other = readFile("c.zrs");
+    std::copy(other.end() - 512, other.end(), file.end() - 512);
+    writeFile("stale.zrs", file);
+    EXPECT_EQ(zanrs({"verify", "--json", path("stale.zrs")}), 0) << err_;
+    EXPECT_NE(err_.find("1 of them stale or foreign"), std::string::npos) << err_;
+    EXPECT_NE(err_.find("sufficed"), std::string::npos) << err_;
+    EXPECT_NE(out_.find("\"headerCopiesStale\":1"), std::string::npos) << out_;
+    zero(1000, 100000)(file);  // beyond the code's reach
+    writeFile("lost.zrs", file);
+    EXPECT_EQ(zanrs({"verify", path("lost.zrs")}), 1) << err_;
+    EXPECT_NE(err_.find("stale or foreign"), std::string::npos) << err_;
+    EXPECT_EQ(err_.find("suffice"), std::string::npos) << err_;
+}
+
 #ifndef _WIN32
 // Runs the command line in a child process; returns its pid.
 pid_t spawn(std::vector<std::string> args, std::function<void()> setup = {}) {
@@ -933,6 +983,110 @@ TEST_F(ZanrsCli, KilledMidRunLeavesThePreviousOutUntouched) {
         for (const auto& e : fs::directory_iterator(dir_))
             if (e.path().filename().string().find(".zanrs-") != std::string::npos) fs::remove(e.path());
     }
+}
+
+// Waits until a temporary file whose name holds `stem` has grown.
+bool waitForTemporary(const fs::path& dir, const std::string& stem) {
+    for (int i = 0; i < 12000; ++i) {
+        for (const auto& e : fs::directory_iterator(dir)) {
+            const std::string name = e.path().filename().string();
+            std::error_code ec;
+            if (name.find(stem + ".zanrs-") != std::string::npos && fs::file_size(e.path(), ec) > 0 && !ec) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+// No core files from the signals whose default action makes one.
+void noCore() {
+    const rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+}
+
+// Every signal that ends the process and can be caught: the run removes
+// its temporary file, ends by that very signal, and leaves the previous OUT
+// byte for byte.
+TEST_F(ZanrsCli, EveryCatchableSignalRemovesTheTemporaryFiles) {
+    writeFile("big", mixedData(48u << 20, 14));
+    std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGPIPE, SIGALRM, SIGUSR1,
+                                SIGUSR2, SIGXFSZ, SIGXCPU, SIGVTALRM, SIGPROF, SIGABRT};
+#ifdef SIGPOLL
+    signals.push_back(SIGPOLL);
+#endif
+#ifdef SIGPWR
+    signals.push_back(SIGPWR);
+#endif
+#ifdef SIGRTMIN
+    signals.push_back(SIGRTMIN);
+    signals.push_back(SIGRTMAX);
+#endif
+    const Bytes previous = randomBytes(777, 15);
+    writeFile("out.zrs", previous);
+    for (const int signal : signals) {
+        SCOPED_TRACE("signal " + std::to_string(signal));
+        const pid_t child = spawn({"encode", "-j", "1", path("big"), path("out.zrs")}, noCore);
+        EXPECT_TRUE(waitForTemporary(dir_, "out.zrs"));
+        kill(child, signal);
+        const int status = waitStatus(child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended before it was stopped";
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_EQ(readFile("out.zrs"), previous);
+        expectOnly({"big", "out.zrs"});
+    }
+}
+
+// The signals the run brings on itself: a reader that goes away (SIGPIPE,
+// as in `zanrs decode - - | head`) and a file size limit (SIGXFSZ); and
+// standard input's spool removed with the output's temporary file.
+TEST_F(ZanrsCli, SignalsFromPipesLimitsAndInterruptionsLeaveNoSpool) {
+    writeFile("data", mixedData(12u << 20, 16));
+    ASSERT_EQ(zanrs({"encode", "--quiet", path("data"), path("data.zrs")}), 0) << err_;
+    const std::string spoolDir = dir_.string();
+    auto fromStandardInput = [&] {
+        const int fd = open(path("data.zrs").c_str(), O_RDONLY);
+        dup2(fd, 0);
+        close(fd);
+        setenv("TMPDIR", spoolDir.c_str(), 1);
+        noCore();
+    };
+
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    pid_t child = spawn({"decode", "-", "-"}, [&] {
+        fromStandardInput();
+        close(pipeEnds[0]);  // nobody reads: the first write raises SIGPIPE
+        dup2(pipeEnds[1], 1);
+        close(pipeEnds[1]);
+    });
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+    int status = waitStatus(child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGPIPE);
+    expectOnly({"data", "data.zrs"});
+
+    const Bytes previous = randomBytes(300, 17);
+    writeFile("out", previous);
+    child = spawn({"decode", path("data.zrs"), path("out")}, [] {
+        noCore();
+        const rlimit limit{1u << 20, 1u << 20};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    status = waitStatus(child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    EXPECT_EQ(readFile("out"), previous);
+    expectOnly({"data", "data.zrs", "out"});
+
+    child = spawn({"decode", "-j", "1", "-", path("out")}, fromStandardInput);
+    EXPECT_TRUE(waitForTemporary(dir_, "out"));
+    kill(child, SIGINT);
+    status = waitStatus(child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    EXPECT_EQ(readFile("out"), previous);
+    expectOnly({"data", "data.zrs", "out"});
 }
 
 // A full disk (here a file size limit) fails the run with the reason and

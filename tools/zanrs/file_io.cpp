@@ -92,7 +92,12 @@ void removeTemporaries() {
 }
 
 #ifdef _WIN32
+// The console handler runs on a thread of its own: it waits while a
+// temporary file is being created and registered.
+std::mutex gCreating;
+
 BOOL WINAPI endOnConsoleEvent(DWORD /*event*/) {
+    const std::lock_guard<std::mutex> lock(gCreating);
     removeTemporaries();
     return FALSE;  // the next handler, by default the one that ends the process
 }
@@ -102,8 +107,13 @@ void installHandlers() {
     (void)installed;
 }
 
-// Signals are not delivered between creating a file and registering it.
-class SignalsHeld {};
+class SignalsHeld {
+public:
+    SignalsHeld() : lock_(gCreating) {}
+
+private:
+    std::lock_guard<std::mutex> lock_;
+};
 #else
 // Every signal whose default action ends the process and that a handler
 // can catch. The faults come last: they are not held back while a

@@ -11,9 +11,9 @@ namespace {
 
 constexpr std::uint8_t kFlagLength = 1, kFlagHash = 2, kFlagLast = 4;
 constexpr std::size_t kCheckAt = kUnitSize - 4;
-constexpr std::size_t kIdentityAt = 80, kHashKindAt = 96, kCheckKindAt = 97;
+constexpr std::size_t kIdentityAt = 80, kHashKindAt = 96, kCheckKindAt = 97, kContentAt = 98;
 // Where the reserved bytes begin, by version.
-constexpr std::size_t reservedFrom(unsigned version) { return version >= 3 ? 98 : 80; }
+constexpr std::size_t reservedFrom(unsigned version) { return version >= 3 ? 99 : 80; }
 
 std::uint64_t ceilDiv(std::uint64_t a, std::uint64_t b) { return a / b + (a % b != 0 ? 1 : 0); }
 
@@ -62,6 +62,7 @@ UnitBytes writeCopy(const HeaderCopy& h) {
         if (h.identity) std::memcpy(&b[kIdentityAt], h.identity->data(), h.identity->size());
         b[kHashKindAt] = 0;
         b[kCheckKindAt] = 0;
+        b[kContentAt] = 0;
     }
     put64(&b[32], h.unit);
     put64(&b[40], h.dataLength.value_or(0));
@@ -84,8 +85,9 @@ std::optional<HeaderCopy> readCopy(const std::uint8_t* b, std::string& error) {
         error = "format version " + std::to_string(version) + " is not understood";
         return std::nullopt;
     }
-    if (version >= 3 && (get32(&b[28]) != kCopySpacing || b[kHashKindAt] != 0 || b[kCheckKindAt] != 0)) {
-        error = "a copy spacing, data hash or unit check this version of zanrs does not know";
+    if (version >= 3 &&
+        (get32(&b[28]) != kCopySpacing || b[kHashKindAt] != 0 || b[kCheckKindAt] != 0 || b[kContentAt] != 0)) {
+        error = "a copy spacing, data hash, unit check or content this version of zanrs does not know";
         return std::nullopt;
     }
     const std::uint8_t flags = b[23];

@@ -55,7 +55,8 @@
 //   80  16  identity (version 3)
 //   96   1  data hash kind: 0 BLAKE2b-256 over 64 KiB leaves (version 3)
 //   97   1  unit check kind: 0 CRC-32C as above (version 3)
-//   98 410  reserved, 0
+//   98   1  content: 0 the data itself, in the data units (version 3)
+//   99 409  reserved, 0
 //  508   4  CRC-32C of bytes 0 .. 507
 //
 // Two copies describe the same file when everything but their unit number

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0 OR MIT
 #include "container_reader.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace zanrs {
@@ -13,9 +14,16 @@ std::optional<HeaderCopy> copyAt(RandomSource& in, std::uint64_t offset, Discove
     return readCopy(bytes.data(), found.why);
 }
 
+// A sound copy and the displacement of the file its place implies.
+struct Placed {
+    HeaderCopy copy;
+    std::int64_t shift;
+};
+
 // One description the copies give, and the copies that agree with it.
 struct Candidate {
     HeaderCopy copy;
+    std::int64_t shift = 0;  // that of its first copy
     std::uint64_t votes = 0;
     std::uint64_t unitsChecking = 0;
 };
@@ -32,6 +40,7 @@ constexpr std::size_t kMaxCandidates = 16;
 constexpr std::uint64_t kUnitSamples = 48;
 
 }  // namespace
+
 
 std::string plural(std::uint64_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -59,81 +68,96 @@ std::uint64_t unitsThatCheck(RandomSource& in, std::uint64_t size, const Layout&
     return passing;
 }
 
+namespace {
+
+// Complete copies (with the data's length) make the candidates; every copy
+// votes for each candidate it agrees with. The winner is the candidate
+// whose units check best, then the one with the most copies.
+void elect(RandomSource& in, std::uint64_t size, const std::vector<Placed>& copies, Discovery& found) {
+    std::vector<Candidate> candidates;
+    for (const Placed& p : copies) {
+        if (!p.copy.dataLength) continue;
+        auto same = std::find_if(candidates.begin(), candidates.end(),
+                                 [&](const Candidate& k) { return sameDescription(k.copy, p.copy); });
+        if (same == candidates.end()) candidates.push_back({p.copy, p.shift, 0, 0});
+        else complete(same->copy, p.copy);
+    }
+    for (Candidate& k : candidates)
+        for (const Placed& p : copies)
+            if (sameDescription(k.copy, p.copy)) ++k.votes;
+    if (candidates.empty()) {
+        if (!copies.empty()) {  // no length: refused by the caller
+            found.copy = copies.front().copy;
+            found.shift = copies.front().shift;
+        }
+        return;
+    }
+    if (candidates.size() == 1) {
+        found.copy = candidates.front().copy;
+        found.shift = candidates.front().shift;
+        return;
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.votes > b.votes; });
+    const auto weighed = candidates.begin() + static_cast<std::ptrdiff_t>(std::min(candidates.size(), kMaxCandidates));
+    for (auto k = candidates.begin(); k != weighed; ++k) {
+        const Layout layout(k->copy.code, k->copy.depth, *k->copy.dataLength, UnitKey::of(k->copy));
+        k->unitsChecking = unitsThatCheck(in, size, layout, k->shift, kUnitSamples);
+    }
+    const auto winner = std::max_element(candidates.begin(), weighed, [](const Candidate& a, const Candidate& b) {
+        return a.unitsChecking != b.unitsChecking ? a.unitsChecking < b.unitsChecking : a.votes < b.votes;
+    });
+    found.copy = winner->copy;
+    found.shift = winner->shift;
+    std::uint64_t others = 0;
+    for (const Candidate& k : candidates)
+        if (&k != &*winner) others += k.votes;
+    const bool byUnits = winner != candidates.begin() || candidates[0].votes == candidates[1].votes;
+    found.notes.push_back(
+        "the header copies disagree: " + plural(winner->votes, "copy describes", "copies describe") +
+        " the file used, " + plural(others, "copy", "copies") + " another file or another version of it (" +
+        plural(candidates.size() - 1, "other description", "other descriptions") + "); " +
+        (byUnits ? "the units decided: " + plural(winner->unitsChecking, "unit", "units") + " of a sample of " +
+                       std::to_string(kUnitSamples) + " check under the description used"
+                 : std::string("the majority decided")));
+}
+
+}  // namespace
+
 Discovery discover(RandomSource& in, std::uint64_t size) {
     Discovery found;
-    std::vector<HeaderCopy> copies;
+    std::vector<Placed> copies;
     auto consider = [&](std::uint64_t unit) {
         std::optional<HeaderCopy> c = copyAt(in, unit * kUnitSize, found);
-        if (c && c->unit == unit) copies.push_back(*c);  // a copy that is not where it says does not vote
+        if (c && c->unit == unit) copies.push_back({*c, 0});  // a copy that is not where it says does not vote
     };
     const std::uint64_t lastUnit = size / kUnitSize;  // one past the last whole unit
     for (std::uint64_t unit = 0; unit < lastUnit; unit += kCopySpacing) consider(unit);
     if (lastUnit > 0 && (lastUnit - 1) % kCopySpacing != 0) consider(lastUnit - 1);
-
-    // Complete copies (with the data's length) make the candidates; every
-    // copy votes for each candidate it agrees with.
-    std::vector<Candidate> candidates;
-    for (const HeaderCopy& c : copies) {
-        if (!c.dataLength) continue;
-        auto same = std::find_if(candidates.begin(), candidates.end(),
-                                 [&](const Candidate& k) { return sameDescription(k.copy, c); });
-        if (same == candidates.end()) candidates.push_back({c, 0, 0});
-        else complete(same->copy, c);
-    }
-    for (Candidate& k : candidates)
-        for (const HeaderCopy& c : copies)
-            if (sameDescription(k.copy, c)) ++k.votes;
-    if (candidates.empty()) {
-        if (!copies.empty()) found.copy = copies.front();  // no length: refused by the caller
-    } else if (candidates.size() == 1) {
-        found.copy = candidates.front().copy;
-    } else {
-        std::stable_sort(candidates.begin(), candidates.end(),
-                         [](const Candidate& a, const Candidate& b) { return a.votes > b.votes; });
-        const std::size_t weighed = std::min(candidates.size(), kMaxCandidates);
-        for (std::size_t i = 0; i < weighed; ++i) {
-            Candidate& k = candidates[i];
-            const Layout layout(k.copy.code, k.copy.depth, *k.copy.dataLength, UnitKey::of(k.copy));
-            k.unitsChecking = unitsThatCheck(in, size, layout, 0, kUnitSamples);
-        }
-        const auto winner = std::max_element(
-            candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(weighed),
-            [](const Candidate& a, const Candidate& b) {
-                return a.unitsChecking != b.unitsChecking ? a.unitsChecking < b.unitsChecking : a.votes < b.votes;
-            });
-        found.copy = winner->copy;
-        std::uint64_t others = 0;
-        for (const Candidate& k : candidates)
-            if (&k != &*winner) others += k.votes;
-        const bool byUnits = winner != candidates.begin() || candidates[0].votes == candidates[1].votes;
-        found.notes.push_back(
-            "the header copies disagree: " + plural(winner->votes, "copy describes", "copies describe") +
-            " the file used, " + plural(others, "copy", "copies") + " another file or another version of it (" +
-            plural(candidates.size() - 1, "other description", "other descriptions") + "); " +
-            (byUnits ? "the units decided: " + plural(winner->unitsChecking, "unit", "units") + " of a sample of " +
-                           std::to_string(kUnitSamples) + " check under the description used"
-                     : std::string("the majority decided")));
-    }
+    elect(in, size, copies, found);
     if (found.copy) return found;
 
+    // No copy at its place: bytes were inserted or deleted before each.
+    // The copies at any offset near both ends vote, each with the
+    // displacement its place implies.
     const std::uint64_t window = std::uint64_t{4} << 20;
+    constexpr std::size_t kMaxPlaced = 256;
     std::vector<std::uint8_t> buffer;
     auto scan = [&](std::uint64_t from, std::uint64_t to) {
         buffer.resize(static_cast<std::size_t>(to - from));
         const std::size_t got = in.readAt(from, buffer.data(), buffer.size());
-        for (std::size_t i = 0; i + kUnitSize <= got; ++i) {
+        for (std::size_t i = 0; i + kUnitSize <= got && copies.size() < kMaxPlaced; ++i) {
             if (buffer[i] != kSignature[0] || std::memcmp(&buffer[i], kSignature, sizeof kSignature) != 0) continue;
             found.signatureSeen = true;
             std::optional<HeaderCopy> c = readCopy(&buffer[i], found.why);
             if (!c || c->unit > (std::uint64_t{1} << 50)) continue;
-            found.copy = c;
-            found.shift = static_cast<std::int64_t>(from + i) - static_cast<std::int64_t>(c->unit * kUnitSize);
-            return true;
+            copies.push_back(
+                {*c, static_cast<std::int64_t>(from + i) - static_cast<std::int64_t>(c->unit * kUnitSize)});
         }
-        return false;
     };
-    if (scan(0, std::min(size, window))) return found;
-    if (size > window) scan(size - window, size);
+    scan(0, std::min(size, window));
+    if (size > window) scan(std::max(window, size - window), size);
+    elect(in, size, copies, found);
     return found;
 }
 

@@ -32,8 +32,9 @@ struct Discovery {
 // give. When they disagree, the units decide where they can tell (the
 // description under which more of a sample of units spread over its layout
 // check), then the number of copies; copies that disagree with the winner
-// are never used. Failing any copy at its place, a copy is searched for at
-// any byte offset near both ends (bytes inserted or deleted before it).
+// are never used. Failing any copy at its place, the copies at any byte
+// offset near both ends vote the same way, each with the displacement its
+// place implies (bytes inserted or deleted before it).
 Discovery discover(RandomSource& in, std::uint64_t size);
 
 // How many of up to `samples` units spread over `layout` check where the

@@ -680,6 +680,9 @@ TEST(ZanrsDamage, StaleAndForeignCopiesAndUnitsAreNeverTrusted) {
         const Bytes& otherDepth = others[2].bytes;
         cases.push_back({"two of five copies of an older version",
                          both(transplant(sameLength, 0, 0), transplant(sameLength, 2 * mib, 2 * mib)), Expect::repaired, 2});
+        // No copy left at its place: those found at any offset vote.
+        cases.push_back({"3 bytes inserted at the front and a stale copy after them",
+                         both(insert(100, 3), transplant(sameLength, mib, mib + 3)), Expect::repaired, 1});
         cases.push_back({"the first copy and 64 KiB at the front of an older version",
                          transplant(sameLength, 0, 0, 65536), units, any});
         // A majority of stale copies: in format 3 the units' checks outweigh

@@ -22,8 +22,15 @@ ROOT = Path(__file__).resolve().parent
 
 
 def project_version():
-    text = (ROOT / "CMakeLists.txt").read_text()
-    return re.search(r"project\(zandi VERSION ([0-9.]+)", text).group(1)
+    # The version is written once, in the version macros of zandi.h.
+    text = (ROOT / "include" / "zandi.h").read_text()
+    parts = []
+    for part in ("MAJOR", "MINOR", "UPDATE"):
+        found = re.search(r"^#define ZANDI_VERSION_%s +([0-9]+) *$" % part, text, re.M)
+        if found is None:
+            raise RuntimeError("include/zandi.h has no ZANDI_VERSION_%s" % part)
+        parts.append(found.group(1))
+    return ".".join(parts)
 
 
 class CMakeExtension(Extension):

@@ -7,6 +7,8 @@
 
 namespace zandi {
 
+static_assert(DecodeBackend<TableBackend>);
+
 Status decodeGeneral(Solver solver, const int32_t* erasures, int32_t erasureCount, uint8_t* codeword,
                      const DecodeRecord* context, uint8_t* workBuffer) {
     const FieldView f(decodeField(context));

@@ -1,15 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0 OR MIT
-// The decoding pipeline, written once over an arithmetic backend (see
-// decode_solvers.hpp for what a backend supplies; the pipeline adds
-//   load(codeword, received)            the received word, power e at byte e
-//   syndromes(received, S)              S = 1 + sum R(root_i) x^i, zero past
-//                                       2t up to span(2t + 1), normalised
-//   roots(locator, powers)              Chien search: for each root X^-1 the
-//                                       power e, highest first; the count
-//   errorValues(derivative, evaluator, powers, count, values)
-//                                       Forney's values in the field's own
-//                                       basis; false at a Lambda' of zero
-//   store(codeword, powers, values, count)   the corrected codeword).
+// The decoding pipeline, written once over an arithmetic backend: what a
+// backend supplies is the concept DecodeBackend below, the solvers' own
+// SolverBackend (decode_solvers.hpp) and the pipeline's stages.
 //
 // Stage order: load, syndromes (a clean word returns at once, untouched),
 // erasure locator, key equation, Chien search, the Euclidean decoder's
@@ -27,6 +19,26 @@
 namespace zandi {
 
 enum class Solver { BerlekampMassey, Euclid };
+
+// A solver backend with the pipeline's stages:
+//   load(codeword, received)            the received word, power e at byte e
+//   syndromes(received, S)              S = 1 + sum R(root_i) x^i, zero past
+//                                       2t up to span(2t + 1), normalised
+//   roots(locator, powers)              Chien search: for each root X^-1 the
+//                                       power e, highest first; the count
+//   errorValues(derivative, evaluator, powers, count, values)
+//                                       Forney's values in the field's own
+//                                       basis; false at a Lambda' of zero
+//   store(codeword, powers, values, count)   the corrected codeword
+template <class B>
+concept DecodeBackend = SolverBackend<B> && requires(const B& b, typename B::Poly& p, const typename B::Poly& cp,
+                                                     uint8_t* dst, const uint8_t* src, int32_t count) {
+    b.load(src, dst);
+    b.syndromes(src, p);
+    { b.roots(cp, dst) } -> std::same_as<int32_t>;
+    { b.errorValues(cp, cp, src, count, dst) } -> std::same_as<bool>;
+    b.store(dst, src, src, count);
+};
 
 // The number of erasures the decoders take into account: 0 for a null list
 // whatever the count.
@@ -66,7 +78,7 @@ inline WorkAreas layOutWork(Solver solver, uint8_t* work, int32_t n, int32_t two
 // erasure powers in list order. Otherwise the whole locator is searched.
 // Returns the number of distinct roots when that equals deg Lambda, and
 // something else (-1, or the smaller count) when it does not.
-template <class B>
+template <DecodeBackend B>
 int32_t locatorRootsKnowingErasures(const B& b, const typename B::Poly& locator, const typename B::Poly& gamma,
                                     const int32_t* erasures, int32_t rho, int32_t n, uint8_t* powers) {
     if (rho == 0 || locator.degree < rho) return b.roots(locator, powers);
@@ -110,7 +122,7 @@ bool evaluatorFitsLocator(const Poly& evaluator, const Poly& locator) {
 // untouched, or it holds the corrected word; in both cases all 2t
 // syndromes of what it holds are zero. StatusDecodeFailure: the codeword is
 // untouched.
-template <class B>
+template <DecodeBackend B>
 Status decodePipeline(B& b, Solver solver, const int32_t* erasures, int32_t rho, uint8_t* codeword, int32_t n,
                       int32_t twoT, const WorkAreas& a) {
     using Poly = typename B::Poly;

@@ -2,8 +2,31 @@
 // The key-equation solvers and the polynomial steps around them, written
 // once over an arithmetic backend: the table backend (any field, logarithm
 // tables, exact lengths) and the tower backend (the degree-8 fields, vector
-// kernels on whole 16-byte blocks). A backend B supplies
-//   B::Poly                 a coefficient pointer `c` and a `degree`
+// kernels on whole 16-byte blocks). What a backend supplies is the concept
+// SolverBackend below; each backend is checked against it where it is
+// defined or instantiated. Every polynomial is kept zero past its degree up
+// to the end of its span, which is what the block kernels read; a span
+// never reaches past an area.
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <cstring>
+
+namespace zandi {
+
+// Euclid's inverse-free steps, for a backend whose kLinearSteps is true:
+//   linearStepsPay()        whether to take them (otherwise it divides)
+//   linearStep(dst, src, len, w, c0, c1)   dst = w * dst + (c0 + c1 x) * src
+//                           over len
+template <class B>
+concept LinearStepBackend = requires(const B& b, uint8_t* dst, const uint8_t* src, int32_t len, uint8_t w) {
+    { b.linearStepsPay() } -> std::same_as<bool>;
+    b.linearStep(dst, src, len, w, w, w);
+};
+
+// The arithmetic the solvers run on:
+//   Poly                    a coefficient pointer `c` and a `degree`
 //   poly(c, degree)         a Poly over caller memory
 //   span(len)               bytes its kernels touch for len coefficients
 //                           (len for the tables, whole blocks for the tower)
@@ -16,25 +39,40 @@
 //                           in order, X_e = erasureLocator(n - 1 - position),
 //                           each a mulLinear with the degree growing by one
 //                           up to cap; returns the last degree
-//   kLinearSteps, and if true linearStepsPay() and
-//   linearStep(dst, src, len, w, c0, c1)   dst = w * dst + (c0 + c1 x) * src
-//                           over len: Euclid's inverse-free steps, taken
-//                           where they pay
+//   kLinearSteps            a constant: true when the backend has Euclid's
+//                           inverse-free steps (LinearStepBackend)
 //   add, copy               dst ^= src, dst = src over whole spans
 //   erasureLocator(e)       alpha^e in the backend's basis
 //   tracksProducts()        whether Berlekamp–Massey carries S * Lambda
 //                           beside Lambda (the discrepancies are then read
 //                           off it) or takes dot products:
-//   prepareDiscrepancies(S), discrepancy(lambda, degree, r)
+//   prepareDiscrepancies(S, 2t), discrepancy(lambda, degree, r)
 //   mulAddCExchange(a, c, len, w)    a ^= w * c and c = a / w (a as it was)
-// Every polynomial is kept zero past its degree up to the end of its span,
-// which is what the block kernels read; a span never reaches past an area.
-#pragma once
-
-#include <cstdint>
-#include <cstring>
-
-namespace zandi {
+template <class B>
+concept SolverBackend =
+    requires(B& mutableBackend, const B& b, typename B::Poly& p, const typename B::Poly& cp, uint8_t* dst,
+             const uint8_t* src, int32_t len, uint8_t w, const int32_t* list) {
+        { p.c } -> std::convertible_to<uint8_t*>;
+        { p.degree } -> std::convertible_to<int32_t>;
+        { b.poly(dst, len) } -> std::same_as<typename B::Poly>;
+        { b.span(len) } -> std::same_as<int32_t>;
+        { b.mul(w, w) } -> std::same_as<uint8_t>;
+        { b.quotient(w, w) } -> std::same_as<uint8_t>;
+        { b.inverse(w) } -> std::same_as<uint8_t>;
+        b.mulC(dst, src, len, w);
+        b.mulAddC(dst, src, len, w);
+        b.polyMul(dst, src, len, src, len);
+        b.mulLinear(dst, len, w);
+        { b.mulErasureFactors(dst, len, list, len, len, len) } -> std::same_as<int32_t>;
+        { B::kLinearSteps } -> std::convertible_to<bool>;
+        b.add(dst, src, len);
+        b.copy(dst, src, len);
+        { b.erasureLocator(len) } -> std::same_as<uint8_t>;
+        { b.tracksProducts() } -> std::same_as<bool>;
+        mutableBackend.prepareDiscrepancies(cp, len);
+        { b.discrepancy(src, len, len) } -> std::same_as<uint8_t>;
+        b.mulAddCExchange(dst, dst, len, w);
+    } && (!B::kLinearSteps || LinearStepBackend<B>);
 
 // Room for a working polynomial of up to 256 coefficients plus the 15 bytes
 // a block kernel may touch past the highest coefficient it computes.
@@ -51,7 +89,7 @@ inline int32_t trueDegree(const uint8_t* c, int32_t degree) {
 // coefficients 0 .. cap are those of the product (mod x^(cap+1)), the bytes
 // above the cap up to the span's end are scratch. p must be zero past its
 // degree up to span(cap + 1).
-template <class B>
+template <SolverBackend B>
 void applyErasureFactors(const B& b, typename B::Poly& p, const int32_t* list, int32_t count, int32_t n,
                        int32_t cap) {
     p.degree = b.mulErasureFactors(p.c, p.degree, list, count, n, cap);
@@ -65,7 +103,7 @@ void applyErasureFactors(const B& b, typename B::Poly& p, const int32_t* list, i
 // subtracted with one multiply-add. The divisor has a nonzero top
 // coefficient; both are zero past their degrees up to their spans' ends,
 // and the dividend is writable for a span past its degree.
-template <class B>
+template <SolverBackend B>
 void dividePolynomials(const B& b, typename B::Poly& dividend, const typename B::Poly& divisor,
                        uint8_t* quotient) {
     const int32_t db = divisor.degree;
@@ -120,7 +158,7 @@ void derivativeInPlace(Poly& p) {
 // twoT + 1 bytes in and falls at most twoT times. When the length changes,
 // B <- Lambda / delta (and Q <- P / delta) is written in the same pass as
 // the candidate, over the old B, where the next step reads it.
-template <class B>
+template <SolverBackend B>
 void berlekampMassey(B& b, const typename B::Poly& syndromes, int32_t twoT, int32_t rho,
                      typename B::Poly& locator, typename B::Poly& evaluator) {
     const bool track = b.tracksProducts();
@@ -248,7 +286,7 @@ inline void clearBlocks(uint8_t* p, int32_t bytes) {
 // the last pair is divided out at the end, so Omega and sigma are exactly
 // what plain division gives. Every polynomial and U is updated in place in
 // four local areas.
-template <class B>
+template <SolverBackend B>
 void euclid(const B& b, typename B::Poly& modified, int32_t twoT, int32_t rho, typename B::Poly& evaluator,
             typename B::Poly& locator) {
     using Poly = typename B::Poly;

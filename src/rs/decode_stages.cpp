@@ -3,7 +3,6 @@
 // erasure factors, Chien search and Forney's corrections.
 #include "rs/decode_stages.hpp"
 
-#include "rs/decode_table_backend.hpp"
 #include "rs/log_arith.hpp"
 
 namespace zandi {
@@ -69,13 +68,6 @@ void computeSyndromes(const FieldView& f, const uint8_t* received, int32_t recei
     syndromes.c[0] = 1;
     syndromes.degree = twoT;
     normalise(f, syndromes);
-}
-
-void mulErasureFactors(const FieldView& f, PolyView& p, const int32_t* list, int32_t count, int32_t n) {
-    // The full product: the cap is never reached.
-    const int32_t top = p.degree + count;
-    for (int32_t i = p.degree + 1; i <= top; ++i) p.c[i] = 0;
-    applyErasureFactors(TableBackend(f), p, list, count, n, top);
 }
 
 int32_t chienSearch(const FieldView& f, const PolyView& locator, uint8_t* powers) {
@@ -158,18 +150,6 @@ bool errataValues(const FieldView& f, const PolyView& derivative, const PolyView
         const uint32_t exponent =
             static_cast<uint32_t>(e) * g + t.log[v.evaluator] + static_cast<uint32_t>(n - t.log[v.derivative]);
         values[i] = t.exp[f.fold(exponent)];
-    }
-    return true;
-}
-
-bool correctErrata(const FieldView& f, uint8_t* received, const PolyView& derivative,
-                   const PolyView& evaluator, const uint8_t* powers, int32_t count,
-                   uint8_t firstRoot) {
-    // Value by value, so that a failure leaves the powers before it corrected.
-    for (int32_t i = 0; i < count; ++i) {
-        uint8_t value = 0;
-        if (!errataValues(f, derivative, evaluator, powers + i, 1, firstRoot, &value)) return false;
-        received[powers[i]] = static_cast<uint8_t>(received[powers[i]] ^ value);
     }
     return true;
 }

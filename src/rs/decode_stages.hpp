@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0 OR MIT
 // The table backend's stages around the key-equation solvers: the erasure
-// list check (both backends), syndromes, erasure factors, Chien search and
-// Forney's values over the field's logarithm tables.
+// list check (both backends), syndromes, Chien search and Forney's values
+// over the field's logarithm tables.
 //
 // Polynomials are PolyViews over work-buffer slices or local arrays,
 // coefficient i the coefficient of x^i. A codeword position p carries the
@@ -32,10 +32,6 @@ bool checkErasureList(const int32_t* list, int32_t count, int32_t n, int32_t two
 void computeSyndromes(const FieldView& f, const uint8_t* received, int32_t receivedDegree,
                       const uint8_t* roots, int32_t twoT, PolyView& syndromes);
 
-// P <- P * prod (1 + X_p x) over the first `count` positions of `list`, in
-// list order, for a code of length n. Needs capacity > deg P + count.
-void mulErasureFactors(const FieldView& f, PolyView& p, const int32_t* list, int32_t count, int32_t n);
-
 // Roots of the locator among alpha^1 .. alpha^(q-1), tried in that order
 // and only until deg-many are found. For each root alpha^j writes the power
 // q - 1 - j (codeword position j - 1), so the list runs from the highest
@@ -44,19 +40,12 @@ void mulErasureFactors(const FieldView& f, PolyView& p, const int32_t* list, int
 // used. The locator's degree is below q - 1 (at most 2t for a code).
 int32_t chienSearch(const FieldView& f, const PolyView& locator, uint8_t* powers);
 
-// values[i] = the error value of powers[i] by Forney's formula (below), in
-// list order. Returns false at the first power where Lambda'(X^-1) = 0, the
+// values[i] = the error value of powers[i] by Forney's formula with the
+// evaluator of the syndromes carried one power up: v = X^(2-b) Omega(X^-1)
+// / Lambda'(X^-1), b = log(firstRoot), in list order. Returns false at the
+// first power where Lambda'(X^-1) = 0 (a double root of the locator), the
 // values before it written.
 bool errataValues(const FieldView& f, const PolyView& derivative, const PolyView& evaluator, const uint8_t* powers,
                   int32_t count, uint8_t firstRoot, uint8_t* values);
-
-// The error value of every listed power by Forney's formula with the
-// evaluator of the syndromes carried one power up: v = X^(2-b) Omega(X^-1) /
-// Lambda'(X^-1), b = log(firstRoot); each is added into received[e].
-// Returns false, having corrected only the powers before it, at the first
-// power where Lambda'(X^-1) = 0 (a double root of the locator).
-bool correctErrata(const FieldView& f, uint8_t* received, const PolyView& derivative,
-                   const PolyView& evaluator, const uint8_t* powers, int32_t count,
-                   uint8_t firstRoot);
 
 }  // namespace zandi

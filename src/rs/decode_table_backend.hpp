@@ -133,4 +133,6 @@ struct TableBackend {
     const uint8_t* syndromeCoefficients = nullptr;
 };
 
+static_assert(SolverBackend<TableBackend>);
+
 }  // namespace zandi

@@ -7,6 +7,8 @@
 
 namespace zandi {
 
+static_assert(DecodeBackend<TowerBackend>);
+
 bool hasTowerTables(const DecodeRecord* context) {
     return towerField(context) != nullptr;
 }

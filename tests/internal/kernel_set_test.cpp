@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 #include "kernel_sets.hpp"
 #include "kernels/kernel_set.hpp"
@@ -110,6 +111,11 @@ TEST(KernelSetChoice, ChooseReadsTheCapOnEveryCall) {
     for (const Case& c : cases) {
         const KernelCap cap(c.cap);
         EXPECT_EQ(zandi::chooseKernelSet(c.features, KernelSet::Gfni), c.expected) << '"' << c.cap << '"';
+    }
+    // Any text a user may leave there is only compared, never copied.
+    for (const std::string& text : {std::string("avx2") + std::string(4096, 'x'), std::string("\xff\xfe\x01")}) {
+        const KernelCap cap(text.c_str());
+        EXPECT_EQ(zandi::chooseKernelSet(kX86Gfni, KernelSet::Gfni), KernelSet::Gfni);
     }
 }
 

@@ -15,7 +15,7 @@
 #include "rs/decode_general.hpp"
 #include "rs/decode_stages.hpp"
 #include "rs/decoder_context.hpp"
-#include "rs/solvers.hpp"
+#include "table_solvers.hpp"
 #include "rs_test_support.hpp"
 #include "test_core.h"
 

@@ -16,6 +16,7 @@
 #include "rs/decode_stages.hpp"
 #include "rs/decoder_context.hpp"
 #include "rs_test_support.hpp"
+#include "table_solvers.hpp"
 
 using namespace zandi;
 using rs_testing::Code;

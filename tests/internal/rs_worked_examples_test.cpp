@@ -13,7 +13,7 @@
 #include "rs/decode_stages.hpp"
 #include "rs/decoder_context.hpp"
 #include "rs/encoder.hpp"
-#include "rs/solvers.hpp"
+#include "table_solvers.hpp"
 #include "rs_test_support.hpp"
 
 using namespace zandi;

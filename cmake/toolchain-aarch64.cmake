@@ -10,6 +10,10 @@ set(CMAKE_C_COMPILER clang)
 set(CMAKE_CXX_COMPILER clang++)
 set(CMAKE_C_COMPILER_TARGET aarch64-linux-gnu)
 set(CMAKE_CXX_COMPILER_TARGET aarch64-linux-gnu)
+# Also in the flags, for the tests that run the compiler themselves with
+# the build's flags.
+set(CMAKE_C_FLAGS_INIT "--target=aarch64-linux-gnu")
+set(CMAKE_CXX_FLAGS_INIT "--target=aarch64-linux-gnu")
 set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
 set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

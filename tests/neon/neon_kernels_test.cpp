@@ -14,10 +14,10 @@
 #include "field/gf.hpp"
 #include "fields.hpp"
 #include "frame/records.hpp"
-#include "kernels/neon/neon_kernels.hpp"
+#include "kernels/encode_kernels.hpp"
+#include "kernels/tower_kernels.hpp"
 #include "rs/encoder.hpp"
 #include "tower/known_fields.hpp"
-#include "tower/tower_arith.hpp"
 
 namespace {
 

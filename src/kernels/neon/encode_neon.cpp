@@ -2,9 +2,10 @@
 // The encoder's parity kernel on NEON registers: the vector kernel written
 // once for every 16-byte set, over the register operations below. NEON is
 // part of the aarch64 baseline, so no function needs a target attribute.
-#include "kernels/neon/neon_kernels.hpp"
+#include "kernels/encode_kernels.hpp"
+#include "kernels/kernel_inline.hpp"
 
-#if defined(__aarch64__)
+#if defined(ZANDI_HAVE_NEON)
 #include <arm_neon.h>
 
 #include <cstring>
@@ -43,7 +44,7 @@ ZANDI_KERNEL_INLINE uint64_t topEight(V last) {
     return vgetq_lane_u64(vreinterpretq_u64_u8(last), 1);
 }
 
-#include "rs/encode_vector.inl"
+#include "kernels/generic/encode_vector.inl"
 
 }  // namespace
 }  // namespace encode_neon

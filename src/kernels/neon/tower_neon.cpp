@@ -9,17 +9,17 @@
 //     is at least 0x80;
 //   - shift-left-and-insert puts the two nibbles of a result together in
 //     one instruction.
-// The scalar set (tower_scalar.cpp) is the reference twin: every kernel
+// The scalar set (scalar/tower_scalar.cpp) is the reference twin: every kernel
 // here gives its bytes, including those past the logical length.
-#include "kernels/neon/neon_kernels.hpp"
+#include "kernels/tower_kernels.hpp"
 
-#if defined(__aarch64__)
+#if defined(ZANDI_HAVE_NEON)
 #include <arm_neon.h>
 
 #include <cstring>
 
-#include "tower/root_list.hpp"
-#include "tower/tower_arith.hpp"
+#include "kernels/generic/root_list.hpp"
+#include "kernels/generic/tower_arith.hpp"
 
 namespace zandi {
 namespace neon {

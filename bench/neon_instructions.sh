@@ -7,7 +7,8 @@
 # Each row runs the fixed workload of tests/neon/kernel_workload.c twice,
 # with 1 and 1 + R calls; the difference divided by R is one call (the
 # program's start, set-up and exit cancel out). ZANDI_KERNELS=scalar caps
-# the library at the scalar set.
+# the library at the scalar set; the workload checks that its contexts
+# chose the set it is counted for.
 #   bench/neon_instructions.sh [BUILD_DIR]   default build/aarch64 (the aarch64 preset)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,7 +26,7 @@ count() {
     grep -c '^Trace' <"$fifo" >"$fifo.count" &
     local reader=$!
     ZANDI_KERNELS=$set qemu-aarch64 -L /usr/aarch64-linux-gnu -singlestep -d exec,nochain -D "$fifo" \
-        "$workload" "$@" || { echo "workload failed: $*" >&2; exit 1; }
+        "$workload" "$set" "$@" || { echo "workload failed: $set $*" >&2; exit 1; }
     wait "$reader" || true
     cat "$fifo.count"
     rm -f "$fifo" "$fifo.count"

@@ -2,11 +2,8 @@
 # Install: headers, libraries, CMake package, pkg-config file, licences, the
 # manual page of zanrs; the same package for the build tree itself; and the
 # Debian packages (ZandiPackaging.cmake).
-# Every public header of include/, and the generated ones.
+# Every public header of include/.
 file(GLOB ZANDI_PUBLIC_HEADERS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/include/*.h ${PROJECT_SOURCE_DIR}/include/*.hpp)
-if(EXISTS ${ZANDI_GENERATED_INCLUDE}/zandi_version.h)
-  list(APPEND ZANDI_PUBLIC_HEADERS ${ZANDI_GENERATED_INCLUDE}/zandi_version.h)
-endif()
 install(FILES ${ZANDI_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS zandi zancore EXPORT zandiTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}

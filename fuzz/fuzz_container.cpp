@@ -7,13 +7,21 @@
 //      give that data back byte for byte;
 //   2: the rest chooses the fields of a header copy with a sound checksum
 //      (code, depth, announced length) followed by a body, so that lengths
-//      and layouts no writer would make reach the reader.
+//      and layouts no writer would make reach the reader;
+//   3: the rest puts units and header copies of other protected files
+//      (the same data under another identity, depth or format version, an
+//      older shorter version, another version of the same length) into a
+//      sound container, each copy valid and claiming the place it is put
+//      in, and a repair reported intact must give back the data of the
+//      file whose identity it names.
 // Every repair must end without a fault, write no more than it can have
 // read, and never call an output intact that is shorter than announced.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "engine.hpp"
@@ -32,15 +40,45 @@ const Bytes& knownData() {
     return data;
 }
 
+zanrs::ProtectOptions knownOptions(std::uint8_t identity) {
+    zanrs::ProtectOptions o;
+    o.code.k = 191;
+    o.depth = 3;
+    o.threads = 1;
+    o.identity = zanrs::Identity{identity};
+    return o;
+}
+
 const Bytes& knownContainer() {
-    static const Bytes file = [] {
-        zanrs::ProtectOptions o;
-        o.code.k = 191;
-        o.depth = 3;
-        o.threads = 1;
-        return zanrs::protectBuffer(knownData(), o);
-    }();
+    static const Bytes file = zanrs::protectBuffer(knownData(), knownOptions(1));
     return file;
+}
+
+// Protected files that could be mistaken for the known one, with the data
+// each holds.
+struct Other {
+    Bytes data;
+    Bytes file;
+};
+
+const std::vector<Other>& others() {
+    static const std::vector<Other> list = [] {
+        std::vector<Other> o;
+        const Bytes& data = knownData();
+        Bytes changed = data;
+        for (std::size_t i = 0; i < changed.size(); i += 97) changed[i] ^= 0xA5;
+        const Bytes shorter(data.begin(), data.begin() + 2000);
+        zanrs::ProtectOptions deeper = knownOptions(3), version2 = knownOptions(0);
+        deeper.depth = 5;
+        version2.formatVersion = 2;
+        o.push_back({data, zanrs::protectBuffer(data, knownOptions(2))});
+        o.push_back({data, zanrs::protectBuffer(data, deeper)});
+        o.push_back({data, zanrs::protectBuffer(data, version2)});
+        o.push_back({shorter, zanrs::protectBuffer(shorter, knownOptions(4))});
+        o.push_back({changed, zanrs::protectBuffer(changed, knownOptions(5))});
+        return o;
+    }();
+    return list;
 }
 
 std::uint64_t take(const std::uint8_t*& data, std::size_t& size, int bytes) {
@@ -49,7 +87,21 @@ std::uint64_t take(const std::uint8_t*& data, std::size_t& size, int bytes) {
     return v;
 }
 
-bool repairs(const Bytes& file, const Bytes* original) {
+// The data of the file whose identity (or, without one, format) the
+// report names, if it is the known file or one of the others.
+std::vector<const Bytes*> dataNamedBy(const zanrs::RepairReport& r) {
+    std::vector<const Bytes*> candidates;
+    std::string why;
+    auto consider = [&](const Bytes& file, const Bytes& data) {
+        const std::optional<zanrs::HeaderCopy> copy = zanrs::readCopy(file.data(), why);
+        if (copy && copy->identity == r.identity && copy->version == r.formatVersion) candidates.push_back(&data);
+    };
+    consider(knownContainer(), knownData());
+    for (const Other& o : others()) consider(o.file, o.data);
+    return candidates;
+}
+
+bool repairs(const Bytes& file, const Bytes* original, bool byIdentity = false) {
     Bytes out;
     zanrs::RepairOptions options;
     options.threads = 1;
@@ -62,6 +114,11 @@ bool repairs(const Bytes& file, const Bytes* original) {
     if (r.intact() && out.size() != r.dataLength) return false;
     if (out.size() > r.dataLength) return false;
     if (original != nullptr && r.intact() && out != *original) return false;
+    if (byIdentity && r.intact() && !r.legacyFormat) {
+        bool named = false;
+        for (const Bytes* d : dataNamedBy(r)) named = named || out == *d;
+        if (!named) return false;
+    }
     return true;
 }
 
@@ -69,7 +126,7 @@ bool repairs(const Bytes& file, const Bytes* original) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    const int mode = data[0] % 3;
+    const int mode = data[0] % 4;
     ++data;
     --size;
     Bytes file;
@@ -94,6 +151,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 file.resize(file.size() - std::min(file.size(), count * 8));
             }
         }
+    } else if (mode == 3) {
+        file = knownContainer();
+        const std::size_t units = file.size() / zanrs::kUnitSize;
+        while (size >= 4) {
+            const Other& from = others()[static_cast<std::size_t>(take(data, size, 1)) % others().size()];
+            const int kind = static_cast<int>(take(data, size, 1) % 3);
+            const std::size_t fromUnits = from.file.size() / zanrs::kUnitSize;
+            const std::size_t a = static_cast<std::size_t>(take(data, size, 1)) % fromUnits;
+            const std::size_t b = kind == 0 ? a % units : static_cast<std::size_t>(take(data, size, 1)) % units;
+            std::uint8_t* at = file.data() + b * zanrs::kUnitSize;
+            if (kind < 2) {
+                std::memcpy(at, from.file.data() + a * zanrs::kUnitSize, zanrs::kUnitSize);
+            } else {
+                // A valid copy of the other file, claiming this place.
+                std::string why;
+                std::optional<zanrs::HeaderCopy> copy = zanrs::readCopy(from.file.data(), why);
+                if (!copy) std::abort();
+                copy->unit = b;
+                copy->lastUnit = b + 1 == units;
+                const zanrs::UnitBytes bytes = zanrs::writeCopy(*copy);
+                std::memcpy(at, bytes.data(), bytes.size());
+            }
+        }
     } else {
         zanrs::HeaderCopy h;
         h.code.n = static_cast<int>(take(data, size, 1));
@@ -111,6 +191,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         file.assign(copy.begin(), copy.end());
         file.insert(file.end(), data, data + size);
     }
-    if (!repairs(file, original)) std::abort();
+    if (!repairs(file, original, mode == 3)) std::abort();
     return 0;
 }

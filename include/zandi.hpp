@@ -886,11 +886,6 @@ public:
     // FirstRootExponent.
     template <class Integer, std::enable_if_t<std::is_arithmetic<Integer>::value, int> = 0>
     Code(const Field&, int, int, Integer) = delete;
-    // Transitional: an unsigned element, the form of earlier releases. It
-    // goes away once its last callers say FirstRoot.
-    [[deprecated("say zandi::FirstRoot{element} or zandi::FirstRootExponent{b}")]] Code(const Field& field, int n,
-                                                                                        int k, unsigned firstRoot)
-        : Code(field, n, k, FirstRoot{firstRoot}) {}
 
     // The error_code forms: a refused code is empty (check() is not ok)
     // and `why`, when given, says which argument and what it takes.

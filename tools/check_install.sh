@@ -48,8 +48,9 @@ pc() { clean PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config "$@" zandi; }
 # shellcheck disable=SC2046,SC2116 # echo drops pkg-config's trailing blank
 [ "$(echo $(pc --cflags))" = "-I$prefix/include" ] || fail "pkg-config --cflags gives $(pc --cflags)"
 version=$(pc --modversion)
-grep -q "ZANDI_VERSION_STRING \"$version\"" "$prefix/include/zandi_version.h" ||
-    fail "zandi.pc says version $version, zandi_version.h does not"
+printf '#include "zandi_version.h"\nzandi_version ZANDI_VERSION_STRING\n' > "$tmp/version.c"
+header=$(cc -E -P -I"$prefix/include" "$tmp/version.c" | sed -n 's/^zandi_version "\(.*\)"$/\1/p')
+[ "$header" = "$version" ] || fail "zandi.pc says version $version, the installed zandi.h says $header"
 
 # A staged install (DESTDIR) writes below the stage but names the prefix the
 # build was configured with, as a package expects.

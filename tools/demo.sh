@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: Apache-2.0 OR MIT
 # A short demonstration of zanrs: builds the tool in build/demo, protects a
 # file, then shows a lost 4 KiB page and a destroyed header repaired byte for
-# byte, bytes inserted into the protected file realigned, damage beyond the
+# byte, bytes inserted into the protected file realigned, a stale header
+# copy of an older version outvoted, damage beyond the
 # code's reach reported with the byte ranges lost (exit 1), and a file that
 # is not protected refused (exit 3). Ends with the C and C++ interface
 # examples and a standard code (CCSDS) by name. Installs only what it needs (cmake, make, g++) when they are
@@ -78,6 +79,15 @@ cp pristine.zrs shifted.zrs
 expect 0 decode shifted.zrs repaired.txt
 cmp original.txt repaired.txt || fail "repaired.txt differs from original.txt"
 echo "repaired.txt is identical to original.txt"
+
+step "a stale sector: sector 0 of an older, shorter protection of the file written over it"
+head -c 1000000 original.txt >older.txt
+"$zanrs" encode --quiet older.txt older.zrs
+cp pristine.zrs stale.zrs
+dd if=older.zrs of=stale.zrs bs=512 count=1 conv=notrunc status=none
+expect 0 decode stale.zrs repaired.txt
+cmp original.txt repaired.txt || fail "repaired.txt differs from original.txt"
+echo "the older copy was outvoted by the others and never used; repaired.txt is identical to original.txt"
 
 step "beyond the code's reach: 1 MiB zeroed in a 4 MB file"
 cp pristine.zrs lost.zrs

@@ -123,9 +123,9 @@ def main():
 
     source = os.environ.get("REEDSOLO_SOURCE")
     if source and os.path.isfile(source):
-        spec = importlib.util.spec_from_file_location("reedsolo_oracle", source)
-        pure = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(pure)
+        origin = importlib.util.spec_from_file_location("reedsolo_oracle", source)
+        pure = importlib.util.module_from_spec(origin)
+        origin.loader.exec_module(pure)
         pure_small = pure.RSCodec(10)
         per_message("pure-Python reedsolo: RSCodec(10).encode(b'hello world')",
                     lambda: pure_small.encode(bytearray(b"hello world")), 11, inner=200)

@@ -152,9 +152,9 @@ def reedsolo():
     path = os.environ.get("REEDSOLO_SOURCE")
     if not path or not os.path.isfile(path):
         pytest.skip("REEDSOLO_SOURCE names no copy of reedsolo's reedsolo.py")
-    spec = importlib.util.spec_from_file_location("reedsolo_oracle", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    origin = importlib.util.spec_from_file_location("reedsolo_oracle", path)
+    module = importlib.util.module_from_spec(origin)
+    origin.loader.exec_module(module)
     return module
 
 

@@ -31,6 +31,7 @@ using Bytes = std::vector<std::uint8_t>;
 static_assert(!std::is_constructible<Code, const Field&, int, int, int>::value, "bare int first root");
 static_assert(!std::is_constructible<Code, const Field&, int, int, std::uint8_t>::value, "bare byte first root");
 static_assert(!std::is_constructible<Code, const Field&, int, int, long>::value, "bare long first root");
+static_assert(!std::is_constructible<Code, const Field&, int, int, unsigned>::value, "bare unsigned first root");
 static_assert(!std::is_convertible<int, FirstRoot>::value && !std::is_convertible<int, FirstRootExponent>::value,
               "no integer turns into a first root unnamed");
 static_assert(std::is_constructible<Code, const Field&, int, int, FirstRoot>::value &&

@@ -52,4 +52,15 @@ cp python/zandi/*.py python/zandi/*.pyi python/zandi/py.typed "$out"/asan/python
 preload="$(gcc -print-file-name=libasan.so):$(gcc -print-file-name=libubsan.so)"
 (cd "$out" && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1 LD_PRELOAD="$preload" \
     PYTHONPATH="$ROOT/$out/asan-package" "$python" -m pytest -q -p no:cacheprovider "$ROOT/python/tests") || status=1
+# The Python blocks of the README, run as they stand with the installed package.
+echo "== the README's Python blocks"
+rm -rf "$out/readme"
+ran=0
+while read -r language name file; do
+    [ "$language" = py ] || continue
+    ran=$((ran + 1))
+    (cd "$out" && venv/bin/python "$file") || { echo "README block $name failed"; status=1; }
+done < <(/usr/bin/python3 tests/readme/extract_readme.py README.md "$ROOT/$out/readme")
+[ "$ran" -gt 0 ] || { echo "the README has no Python block"; status=1; }
+echo "README Python programs run: $ran"
 exit $status

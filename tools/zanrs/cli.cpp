@@ -2,6 +2,7 @@
 #include "cli.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -11,6 +12,7 @@
 #include "codeword_codec.hpp"
 #include "engine.hpp"
 #include "file_io.hpp"
+#include "identity.hpp"
 #include "progress.hpp"
 #include "report.hpp"
 
@@ -32,7 +34,17 @@ const char kUsage[] =
     "\n"
     "  IN or OUT may be - for standard input or output. OUT is written to a\n"
     "  temporary file beside it and renamed only when complete; an OUT that is\n"
-    "  not a regular file is refused.\n"
+    "  not a regular file is refused. A run ended by a signal (or a console\n"
+    "  event) removes its temporary files and ends as the signal would; only\n"
+    "  an end nothing can catch (SIGKILL, a crash of the machine) can leave\n"
+    "  one (.NAME.zanrs-PID-N.tmp), which no later run takes for output.\n"
+    "\n"
+    "  Every protected file has a random identity, recorded in each header\n"
+    "  copy and bound into every unit's check, so that copies and units of\n"
+    "  another file or an older version are never taken for its own. Header\n"
+    "  copies that disagree are outvoted, and the units decide a tie.\n"
+    "  ZANRS_IDENTITY=<32 hex digits> fixes the identity encode gives (for\n"
+    "  tests that need the same bytes from the same input).\n"
     "\n"
     "  -n N            codeword length, 2 .. 255 (default 255)\n"
     "  -k K            data symbols per codeword, 1 .. N-1 (default 223); each\n"
@@ -53,11 +65,18 @@ const char kUsage[] =
     "                  OUT is -)\n"
     "  --size BYTES    data size for bench (default 8388608)\n"
     "\n"
-    "exit status: 0 clean, or repaired byte for byte; 1 damage that could not be\n"
-    "fully repaired (decode still writes OUT, with the bytes it names as read);\n"
-    "2 usage or I/O error; 3 not a protected file, or no usable header copy\n";
+    "exit status: 0 clean, or repaired byte for byte (every data unit checks,\n"
+    "the data hash matches and the file's size is explained); 1 damage that\n"
+    "could not be fully repaired, or a file that does not agree with itself\n"
+    "(decode still writes OUT, with the bytes it names as read); 2 usage or\n"
+    "I/O error; 3 not a protected file, or no usable header copy\n";
 
 struct UsageError {
+    std::string what;
+};
+// A command that is well formed but cannot be run as asked: one line, no
+// usage text.
+struct Refusal {
     std::string what;
 };
 
@@ -197,10 +216,14 @@ int encodeCommand(const std::vector<std::string>& args, std::ostream& out, std::
     resolveCode(o, err);
     const std::string& inName = o.files[0];
     const std::string& outName = o.files[1];
-    if (sameFile(inName, outName)) throw UsageError{"IN and OUT must be different files"};
+    if (sameFile(inName, outName)) throw Refusal{"IN and OUT must be different files"};
+    ProtectOptions options;
+    if (const char* fixed = std::getenv("ZANRS_IDENTITY"); fixed != nullptr && *fixed != '\0') {
+        options.identity = parseIdentity(fixed);
+        if (!options.identity) throw Refusal{"ZANRS_IDENTITY must be 32 hexadecimal digits"};
+    }
     InputFile in(inName);
     OutputFile output(outName);
-    ProtectOptions options;
     options.code = o.code;
     options.depth = o.depth;
     options.threads = o.threads;
@@ -232,7 +255,7 @@ int repairCommand(const std::vector<std::string>& args, std::ostream& out, std::
     if (o.files.size() != (write ? 2u : 1u)) throw UsageError{write ? "decode needs IN and OUT" : "verify needs IN"};
     const std::string& inName = o.files[0];
     const std::string name = displayName(inName);
-    if (write && sameFile(inName, o.files[1])) throw UsageError{"IN and OUT must be different files"};
+    if (write && sameFile(inName, o.files[1])) throw Refusal{"IN and OUT must be different files"};
     std::optional<SpooledInput> spool;
     std::optional<InputFile> direct;
     if (inName == "-") spool.emplace();
@@ -255,7 +278,9 @@ int repairCommand(const std::vector<std::string>& args, std::ostream& out, std::
     if (o.json) (write && o.files[1] == "-" ? err : out) << jsonRepair(command, name, report, status);
     if (!o.quiet) {
         err << "zanrs: " << name << ": " << describeCode(report.code, report.depth) << ", " << report.dataLength
-            << " bytes of data" << (report.legacyFormat ? " (format version 1)" : "") << "\n";
+            << " bytes of data"
+            << (report.legacyFormat ? " (format version 1)" : report.formatVersion < kFormatVersion ? " (format version 2)" : "")
+            << "\n";
         for (const std::string& note : report.notes) err << "zanrs: " << name << ": " << note << "\n";
         if (report.damageFound())
             err << "zanrs: " << name << ": " << report.unitsDamaged << (report.unitsDamaged == 1 ? " unit" : " units")
@@ -311,7 +336,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             return kExitOk;
         }
         if (command == "--version") {
-            out << "zanrs 2 (format " << kFormatVersion << ", reads 1), library "
+            out << "zanrs 2 (format " << kFormatVersion << ", reads 1 and 2), library "
                 << zandiGetLibVersion()->versionText << "\n";
             return kExitOk;
         }
@@ -323,6 +348,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     } catch (const UsageError& e) {
         err << "zanrs: " << e.what << "\n" << kUsage;
         return kExitFailure;
+    } catch (const Refusal& e) {
+        return failure(e.what, kExitFailure);
     } catch (const FormatError& e) {
         return failure(e.what(), kExitNotProtected);
     } catch (const IoError& e) {

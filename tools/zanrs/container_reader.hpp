@@ -17,18 +17,30 @@ namespace zanrs {
 
 std::string plural(std::uint64_t n, const char* one, const char* many);
 
-// Where the container's header copies are, and which one is used.
+// Where the container's header copies are, and which description of the
+// file they give.
 struct Discovery {
-    std::optional<HeaderCopy> copy;
-    std::int64_t shift = 0;  // bytes the file is displaced by (insertions before the copy found)
+    std::optional<HeaderCopy> copy;  // the description chosen
+    std::int64_t shift = 0;          // bytes the file is displaced by (insertions before the copy found)
     bool signatureSeen = false;
-    std::string why;  // of the last unsound copy
+    std::string why;                 // of the last unsound copy
+    std::vector<std::string> notes;  // how the copies' disagreement was settled
 };
 
-// The copy at unit 0, at the end, and at every copy position until one that
-// holds both the length and the hash; failing all, a search for a copy at
-// any byte offset near both ends (bytes inserted or deleted before it).
+// Every copy at its place (unit 0, every copy position, the last unit) is
+// read; copies that pass their own check vote for the description they
+// give. When they disagree, the units decide where they can tell (the
+// description under which more of a sample of units spread over its layout
+// check), then the number of copies; copies that disagree with the winner
+// are never used. Failing any copy at its place, the copies at any byte
+// offset near both ends vote the same way, each with the displacement its
+// place implies (bytes inserted or deleted before it).
 Discovery discover(RandomSource& in, std::uint64_t size);
+
+// How many of up to `samples` units spread over `layout` check where the
+// layout puts them, displaced by `shift` bytes.
+std::uint64_t unitsThatCheck(RandomSource& in, std::uint64_t size, const Layout& layout, std::int64_t shift,
+                             std::uint64_t samples);
 
 // How far each segment of the file (the units from one copy position to
 // the next) has moved: bytes inserted or deleted shift everything after
@@ -38,10 +50,12 @@ class Alignment {
 public:
     static constexpr std::int64_t kSearch = 64 * 1024;
 
-    // Looks for every copy of `layout` (from a start displaced by `start`),
-    // counting in `report` those found and those damaged, and noting every
-    // displacement.
-    Alignment(RandomSource& in, std::uint64_t size, const Layout& layout, std::int64_t start, RepairReport& report);
+    // Looks for every copy of `layout` that `description` agrees with
+    // (from a start displaced by `start`), counting in `report` those found
+    // and those damaged or stale among the places the file holds, and
+    // noting every displacement.
+    Alignment(RandomSource& in, std::uint64_t size, const Layout& layout, const HeaderCopy& description,
+              std::int64_t start, RepairReport& report);
 
     // Shifts to try for a unit: its segment's, then the next segment's (the
     // unit may lie after an insertion within its segment).
@@ -56,11 +70,15 @@ private:
     std::size_t segment(std::uint64_t fileUnit) const {
         return static_cast<std::size_t>(std::min<std::uint64_t>(fileUnit / kCopySpacing, shifts_.size() - 1));
     }
-    bool soundCopyAt(std::int64_t offset, std::uint64_t unit);
-    std::optional<std::int64_t> locate(std::uint64_t unit, std::int64_t shift);
+    enum class Found { none, ours, other };
+    Found copyAt(std::int64_t offset, std::uint64_t unit);
+    // The shift at which the copy of `unit` lies, if found; `stale` tells
+    // whether its place held a sound copy of another description.
+    std::optional<std::int64_t> locate(std::uint64_t unit, std::int64_t shift, bool& stale);
 
     RandomSource& in_;
     std::uint64_t size_;
+    HeaderCopy description_;
     std::vector<std::int64_t> shifts_;
     std::int64_t end_ = 0;
     std::vector<std::uint8_t> window_;

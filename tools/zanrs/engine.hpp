@@ -106,9 +106,16 @@ struct ProtectOptions {
     CodeSpec code;
     int depth = 0;         // data units per group; 0: defaultDepth(code)
     unsigned threads = 0;  // 0: one per processor
+    // The file's identity; none: a fresh random one (fix it only where the
+    // same input must give the same bytes, as in tests).
+    std::optional<Identity> identity;
+    // 3, or 2 for the previous format (no identity), which tests and older
+    // readers need.
+    std::uint16_t formatVersion = kFormatVersion;
 };
 
 struct ProtectSummary {
+    Identity identity{};
     CodeSpec code;
     int depth = 0;
     std::uint64_t dataLength = 0;
@@ -129,6 +136,8 @@ struct Range {
 };
 
 struct RepairReport {
+    std::uint16_t formatVersion = kFormatVersion;
+    std::optional<Identity> identity;  // version 3
     CodeSpec code;
     int depth = 0;
     std::uint64_t dataLength = 0;
@@ -136,8 +145,12 @@ struct RepairReport {
     std::uint64_t expectedSize = 0;  // of the container as written
     bool legacyFormat = false;       // format version 1: no checks of its own
 
-    std::uint64_t copiesFound = 0;    // sound header copies
-    std::uint64_t copiesDamaged = 0;  // expected but unsound
+    // Header copies where the file as read holds them: found sound and of
+    // this file, damaged (unsound, or stale or foreign), and of those the
+    // ones that pass their own check but describe another file or version.
+    std::uint64_t copiesFound = 0;
+    std::uint64_t copiesDamaged = 0;
+    std::uint64_t copiesStale = 0;
     std::uint64_t unitsDamaged = 0;   // data and parity units lost or failing their check
     std::uint64_t codewordsDecoded = 0;
     std::uint64_t symbolsCorrected = 0;
@@ -151,13 +164,22 @@ struct RepairReport {
     std::uint64_t bytesWritten = 0;  // of the original data to the output
     std::vector<std::string> notes;  // truncation, extra bytes, header copies
 
-    // The output is the original data, byte for byte (as far as every unit
-    // check and, when a copy of it survived, the data hash can tell).
-    bool intact() const { return unrepairedBytes == 0 && (!hashKnown || hashMatches) && !legacyDamage; }
+    // Bytes beyond what the description and every displacement found
+    // account for: too many for appended noise, so the file may hold
+    // something else (another version) and is not vouched for.
+    std::uint64_t unexplainedBytes = 0;
+    bool sizeUnexplained = false;
+
+    // The output is the original data, byte for byte: every data unit
+    // checks (as read or rebuilt), the data hash, when a copy of it
+    // survived, matches, and the file's size is explained.
+    bool intact() const {
+        return unrepairedBytes == 0 && (!hashKnown || hashMatches) && !legacyDamage && !sizeUnexplained;
+    }
     // Something was damaged (and repaired, if intact()).
     bool damageFound() const {
         return unitsDamaged > 0 || copiesDamaged > 0 || symbolsCorrected > 0 || codewordsUncorrectable > 0 ||
-               fileSize != expectedSize;
+               fileSize != expectedSize || unexplainedBytes > 0;
     }
     bool legacyDamage = false;  // legacy format: uncorrectable codewords
 };

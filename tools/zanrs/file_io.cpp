@@ -13,6 +13,11 @@
 #include <sys/types.h>
 
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
 #include <io.h>
 #include <process.h>
 #define ZANRS_OPEN _open
@@ -27,6 +32,8 @@ using StatBuffer = struct _stati64;
 #define ZANRS_FSTAT _fstati64
 #define ZANRS_STAT _stati64
 #else
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 #define O_BINARY 0
 #define ZANRS_OPEN ::open
@@ -61,50 +68,177 @@ bool isRegular(const StatBuffer& st) {
 #endif
 }
 
-// Temporary files to remove when the process is interrupted (a signal
-// handler may only touch these fixed slots).
+// Temporary files to remove when the process is ended by a signal (or, on
+// Windows, a console event): a handler may only touch these fixed slots.
+// Only an end that nothing can catch (SIGKILL, a crash of the machine) can
+// leave one behind; its name (".NAME.zanrs-PID-N.tmp") is never one that a
+// later run reads or renames.
 constexpr int kSlots = 4;
 constexpr std::size_t kPathMax = 4096;
 char gTemporary[kSlots][kPathMax];
+volatile std::sig_atomic_t gTemporaryFd[kSlots];  // open descriptor, or -1 (Windows closes it first)
 volatile std::sig_atomic_t gTemporaryUsed[kSlots];
+std::mutex gSlotsMutex;
 
-extern "C" void removeTemporariesAndDie(int signal) {
-    for (int i = 0; i < kSlots; ++i)
-        if (gTemporaryUsed[i]) ZANRS_UNLINK(gTemporary[i]);
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
+void removeTemporaries() {
+    for (int i = 0; i < kSlots; ++i) {
+        if (!gTemporaryUsed[i]) continue;
+#ifdef _WIN32
+        // An open file cannot be deleted there.
+        if (gTemporaryFd[i] >= 0) ZANRS_CLOSE(gTemporaryFd[i]);
+#endif
+        ZANRS_UNLINK(gTemporary[i]);
+    }
 }
 
-int registerTemporary(const std::string& name) {
-    static bool installed = false;
-    if (!installed) {
-        installed = true;
-        std::signal(SIGINT, removeTemporariesAndDie);
-        std::signal(SIGTERM, removeTemporariesAndDie);
-#ifndef _WIN32
-        std::signal(SIGHUP, removeTemporariesAndDie);
+#ifdef _WIN32
+// The console handler runs on a thread of its own: it waits while a
+// temporary file is being created and registered.
+std::mutex gCreating;
+
+BOOL WINAPI endOnConsoleEvent(DWORD /*event*/) {
+    const std::lock_guard<std::mutex> lock(gCreating);
+    removeTemporaries();
+    return FALSE;  // the next handler, by default the one that ends the process
+}
+
+void installHandlers() {
+    static const bool installed = SetConsoleCtrlHandler(endOnConsoleEvent, TRUE) != 0;
+    (void)installed;
+}
+
+class SignalsHeld {
+public:
+    SignalsHeld() : lock_(gCreating) {}
+
+private:
+    std::lock_guard<std::mutex> lock_;
+};
+#else
+// Every signal whose default action ends the process and that a handler
+// can catch. The faults come last: they are not held back while a
+// temporary file is made.
+const int kEndingSignals[] = {
+    SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXFSZ, SIGXCPU, SIGVTALRM, SIGPROF,
+#ifdef SIGPOLL
+    SIGPOLL,
 #endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+#ifdef SIGLOST
+    SIGLOST,
+#endif
+};
+const int kFaultSignals[] = {SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGSYS, SIGTRAP};
+
+extern "C" void removeTemporariesAndEnd(int signal) {
+    const int saved = errno;
+    removeTemporaries();
+    // End as the signal would have: the default action, delivered now.
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    raise(signal);
+    errno = saved;
+}
+
+sigset_t endingSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int s : kEndingSignals) sigaddset(&set, s);
+#ifdef SIGRTMIN
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&set, s);
+#endif
+    return set;
+}
+
+// Takes over only signals left at their default action: one ignored by
+// whoever started the process stays ignored (a write to a closed pipe then
+// fails, and the run ends through its error path), and a handler someone
+// else installed (a sanitizer's, for the faults) stays in place.
+void takeOver(int signal, const sigset_t& mask) {
+    struct sigaction old {};
+    if (sigaction(signal, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL)
+        return;
+    struct sigaction action {};
+    action.sa_handler = removeTemporariesAndEnd;
+    action.sa_mask = mask;
+    sigaction(signal, &action, nullptr);
+}
+
+void installHandlers() {
+    static const bool installed = [] {
+        const sigset_t mask = endingSet();
+        for (const int s : kEndingSignals) takeOver(s, mask);
+        for (const int s : kFaultSignals) takeOver(s, mask);
+#ifdef SIGRTMIN
+        for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) takeOver(s, mask);
+#endif
+        return true;
+    }();
+    (void)installed;
+}
+
+// Holds back the asynchronous ending signals on this thread between
+// creating a temporary file and registering it.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        const sigset_t set = endingSet();
+        pthread_sigmask(SIG_BLOCK, &set, &previous_);
     }
-    if (name.size() >= kPathMax) return -1;
+    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t previous_;
+};
+#endif
+
+void registerTemporary(const std::string& name, int fd) {
+    if (name.size() >= kPathMax) return;
+    std::lock_guard<std::mutex> lock(gSlotsMutex);
     for (int i = 0; i < kSlots; ++i) {
         if (gTemporaryUsed[i]) continue;
         std::memcpy(gTemporary[i], name.c_str(), name.size() + 1);
+        gTemporaryFd[i] = fd;
         gTemporaryUsed[i] = 1;
-        return i;
+        return;
     }
-    return -1;
+}
+
+void setTemporaryDescriptor(const std::string& name, int fd) {
+    std::lock_guard<std::mutex> lock(gSlotsMutex);
+    for (int i = 0; i < kSlots; ++i)
+        if (gTemporaryUsed[i] && name == gTemporary[i]) gTemporaryFd[i] = fd;
 }
 
 void forgetTemporary(const std::string& name) {
+    std::lock_guard<std::mutex> lock(gSlotsMutex);
     for (int i = 0; i < kSlots; ++i)
         if (gTemporaryUsed[i] && name == gTemporary[i]) gTemporaryUsed[i] = 0;
 }
 
 std::atomic<unsigned> gCounter{0};
 
-// Creates a new file named after `near` (in its directory, or the system's
-// temporary directory when `near` is empty) and returns its descriptor.
+// Creates a new file in `directory` named after `stem`, registered for
+// removal on a signal, and returns its descriptor.
 int createTemporary(const std::filesystem::path& directory, const std::string& stem, std::string& name) {
+    installHandlers();
+    const SignalsHeld held;
     for (int attempt = 0; attempt < 1000; ++attempt) {
         std::string file = ".";
         file.append(stem).append(".zanrs-").append(std::to_string(ZANRS_GETPID()));
@@ -112,7 +246,10 @@ int createTemporary(const std::filesystem::path& directory, const std::string& s
         const std::filesystem::path path = directory / file;
         name = path.string();
         const int fd = ZANRS_OPEN(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_BINARY, 0666);
-        if (fd >= 0) return fd;
+        if (fd >= 0) {
+            registerTemporary(name, fd);
+            return fd;
+        }
         if (errno != EEXIST) fail(name, "cannot create a temporary file", errno);
     }
     fail(name, "cannot create a temporary file", EEXIST);
@@ -217,7 +354,6 @@ OutputFile::OutputFile(const std::string& name) : name_(name) {
     const std::filesystem::path path(name);
     const std::filesystem::path directory = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     fd_ = createTemporary(directory, path.filename().string(), temporary_);
-    registerTemporary(temporary_);
 #ifndef _WIN32
     if (exists) fchmod(fd_, st.st_mode & 07777);
 #else
@@ -227,7 +363,10 @@ OutputFile::OutputFile(const std::string& name) : name_(name) {
 
 OutputFile::~OutputFile() {
     if (toStandardOutput_ || committed_) return;
-    if (fd_ >= 0) ZANRS_CLOSE(fd_);
+    if (fd_ >= 0) {
+        setTemporaryDescriptor(temporary_, -1);
+        ZANRS_CLOSE(fd_);
+    }
     ZANRS_UNLINK(temporary_.c_str());
     forgetTemporary(temporary_);
 }
@@ -248,6 +387,7 @@ void OutputFile::commit() {
     if (ZANRS_SYNC(fd_) != 0) fail(name_, "cannot flush to the device", errno);
     const int fd = fd_;
     fd_ = -1;
+    setTemporaryDescriptor(temporary_, -1);
     if (ZANRS_CLOSE(fd) != 0) fail(name_, "write failed", errno);
     std::error_code ec;
     std::filesystem::rename(temporary_, name_, ec);
@@ -278,7 +418,6 @@ SpooledInput::SpooledInput() {
     std::filesystem::path directory = std::filesystem::temp_directory_path(ec);
     if (ec) directory = ".";
     const int fd = createTemporary(directory, "stdin", name_);
-    registerTemporary(name_);
     try {
         InputFile in("-");
         std::uint8_t buffer[1 << 16];
@@ -288,16 +427,20 @@ SpooledInput::SpooledInput() {
             writeAll(fd, buffer, got, name_);
         }
     } catch (...) {
+        setTemporaryDescriptor(name_, -1);
         ZANRS_CLOSE(fd);
         ZANRS_UNLINK(name_.c_str());
         forgetTemporary(name_);
         throw;
     }
+    setTemporaryDescriptor(name_, -1);
     ZANRS_CLOSE(fd);
     file_.emplace(name_);
+    setTemporaryDescriptor(name_, file_->descriptor());
 }
 
 SpooledInput::~SpooledInput() {
+    setTemporaryDescriptor(name_, -1);
     file_.reset();
     ZANRS_UNLINK(name_.c_str());
     forgetTemporary(name_);

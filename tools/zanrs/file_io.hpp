@@ -24,6 +24,7 @@ public:
     InputFile& operator=(const InputFile&) = delete;
 
     const std::string& name() const { return name_; }
+    int descriptor() const { return fd_; }
     // Regular files have a size and can be read at any offset.
     bool regular() const { return regular_; }
     std::uint64_t size() override { return size_; }

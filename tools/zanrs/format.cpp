@@ -11,6 +11,9 @@ namespace {
 
 constexpr std::uint8_t kFlagLength = 1, kFlagHash = 2, kFlagLast = 4;
 constexpr std::size_t kCheckAt = kUnitSize - 4;
+constexpr std::size_t kIdentityAt = 80, kHashKindAt = 96, kCheckKindAt = 97, kContentAt = 98;
+// Where the reserved bytes begin, by version.
+constexpr std::size_t reservedFrom(unsigned version) { return version >= 3 ? 99 : 80; }
 
 std::uint64_t ceilDiv(std::uint64_t a, std::uint64_t b) { return a / b + (a % b != 0 ? 1 : 0); }
 
@@ -43,7 +46,7 @@ std::string checkDepth(const CodeSpec& code, int depth) {
 UnitBytes writeCopy(const HeaderCopy& h) {
     UnitBytes b{};
     std::memcpy(b.data(), kSignature, sizeof kSignature);
-    put16(&b[8], kFormatVersion);
+    put16(&b[8], h.version);
     put16(&b[10], kUnitSize);
     put16(&b[12], h.code.polynomial);
     put16(&b[14], static_cast<unsigned>(h.code.n));
@@ -54,6 +57,13 @@ UnitBytes writeCopy(const HeaderCopy& h) {
     b[23] = static_cast<std::uint8_t>((h.dataLength ? kFlagLength : 0) | (h.dataHash ? kFlagHash : 0) |
                                       (h.lastUnit ? kFlagLast : 0));
     put32(&b[24], static_cast<std::uint32_t>(h.depth));
+    if (h.version >= 3) {
+        put32(&b[28], static_cast<std::uint32_t>(kCopySpacing));
+        if (h.identity) std::memcpy(&b[kIdentityAt], h.identity->data(), h.identity->size());
+        b[kHashKindAt] = 0;
+        b[kCheckKindAt] = 0;
+        b[kContentAt] = 0;
+    }
     put64(&b[32], h.unit);
     put64(&b[40], h.dataLength.value_or(0));
     if (h.dataHash) std::memcpy(&b[48], h.dataHash->data(), 32);
@@ -70,18 +80,30 @@ std::optional<HeaderCopy> readCopy(const std::uint8_t* b, std::string& error) {
         error = "checksum mismatch";
         return std::nullopt;
     }
-    if (get16(&b[8]) != kFormatVersion || get16(&b[10]) != kUnitSize) {
-        error = "format version " + std::to_string(get16(&b[8])) + " is not understood";
+    const unsigned version = get16(&b[8]);
+    if (version < kOldestReadVersion || version > kFormatVersion || get16(&b[10]) != kUnitSize) {
+        error = "format version " + std::to_string(version) + " is not understood";
+        return std::nullopt;
+    }
+    if (version >= 3 &&
+        (get32(&b[28]) != kCopySpacing || b[kHashKindAt] != 0 || b[kCheckKindAt] != 0 || b[kContentAt] != 0)) {
+        error = "a copy spacing, data hash, unit check or content this version of zanrs does not know";
         return std::nullopt;
     }
     const std::uint8_t flags = b[23];
-    bool reservedZero = (flags & ~(kFlagLength | kFlagHash | kFlagLast)) == 0 && get32(&b[28]) == 0;
-    for (std::size_t i = 80; i < kCheckAt && reservedZero; ++i) reservedZero = b[i] == 0;
+    bool reservedZero = (flags & ~(kFlagLength | kFlagHash | kFlagLast)) == 0 && (version >= 3 || get32(&b[28]) == 0);
+    for (std::size_t i = reservedFrom(version); i < kCheckAt && reservedZero; ++i) reservedZero = b[i] == 0;
     if (!reservedZero) {
         error = "reserved fields are not zero (a newer format?)";
         return std::nullopt;
     }
     HeaderCopy h;
+    h.version = static_cast<std::uint16_t>(version);
+    if (version >= 3) {
+        Identity id;
+        std::memcpy(id.data(), &b[kIdentityAt], id.size());
+        h.identity = id;
+    }
     h.code.polynomial = get16(&b[12]);
     h.code.n = static_cast<int>(get16(&b[14]));
     h.code.k = static_cast<int>(get16(&b[16]));
@@ -120,16 +142,35 @@ std::optional<HeaderCopy> readCopy(const std::uint8_t* b, std::string& error) {
     return h;
 }
 
-std::uint32_t unitCheck(std::uint64_t unit, const std::uint8_t* payload) {
-    std::uint8_t number[8];
-    put64(number, unit);
-    return crc32c(crc32c(0, number, 8), payload, kPayloadSize);
+bool sameDescription(const HeaderCopy& a, const HeaderCopy& b) {
+    auto agree = [](const auto& x, const auto& y) { return !x || !y || *x == *y; };
+    return a.version == b.version && a.identity == b.identity && a.code == b.code && a.depth == b.depth &&
+           agree(a.dataLength, b.dataLength) && agree(a.dataHash, b.dataHash);
 }
 
-void sealUnit(std::uint64_t unit, std::uint8_t* bytes) { put32(bytes + kPayloadSize, unitCheck(unit, bytes)); }
+UnitKey UnitKey::of(const Identity& identity) { return {true, crc32c(0, identity.data(), identity.size())}; }
 
-bool unitSound(std::uint64_t unit, const std::uint8_t* bytes) {
-    if (get32(bytes + kPayloadSize) != unitCheck(unit, bytes)) return false;
+UnitKey UnitKey::of(const HeaderCopy& copy) {
+    if (copy.version < 3) return unbound();
+    return of(copy.identity.value_or(Identity{}));
+}
+
+std::uint32_t unitCheck(const UnitKey& key, std::uint64_t unit, Role role, const std::uint8_t* payload) {
+    std::uint8_t number[8];
+    put64(number, unit);
+    if (!key.bound) return crc32c(crc32c(0, number, 8), payload, kPayloadSize);
+    // Unit numbers stay below 2^56 (kMaxDataLength): the top byte is free
+    // for the role.
+    number[7] = static_cast<std::uint8_t>(role);
+    return crc32c(crc32c(key.seed, number, 8), payload, kPayloadSize);
+}
+
+void sealUnit(const UnitKey& key, std::uint64_t unit, Role role, std::uint8_t* bytes) {
+    put32(bytes + kPayloadSize, unitCheck(key, unit, role, bytes));
+}
+
+bool unitSound(const UnitKey& key, std::uint64_t unit, Role role, const std::uint8_t* bytes) {
+    if (get32(bytes + kPayloadSize) != unitCheck(key, unit, role, bytes)) return false;
     // A blanked sector may by chance carry a matching check; it is lost all
     // the same.
     for (std::size_t i = 1; i < kUnitSize; ++i)
@@ -137,8 +178,8 @@ bool unitSound(std::uint64_t unit, const std::uint8_t* bytes) {
     return false;
 }
 
-Layout::Layout(const CodeSpec& code, int depth, std::uint64_t dataLength)
-    : code_(code), depth_(static_cast<std::uint64_t>(depth)), length_(dataLength) {
+Layout::Layout(const CodeSpec& code, int depth, std::uint64_t dataLength, UnitKey key)
+    : code_(code), key_(key), depth_(static_cast<std::uint64_t>(depth)), length_(dataLength) {
     dataUnits_ = ceilDiv(dataLength, kPayloadSize);
     groups_ = dataUnits_ == 0 ? 0 : dataUnits_ < depth_ ? 1 : dataUnits_ / depth_;
     units_ = 0;

@@ -1,15 +1,24 @@
 // SPDX-License-Identifier: Apache-2.0 OR MIT
-// The protected-file format (version 2).
+// The protected-file format (version 3; version 2 is still read).
 //
 // A protected file is a sequence of 512-byte units. Unit 0, every unit
 // whose number is a multiple of 2048 (one per MiB) and the last unit are
 // copies of the header; the others are data and parity units, group after
 // group.
 //
-// A data unit holds 508 bytes of the original and the CRC-32C of (its unit
-// number as 8 little-endian bytes, those 508 bytes) in its last 4 bytes. A
-// parity unit holds 508 parity symbols and the same kind of check. A unit
-// that fails its check, or whose 512 bytes are all equal (a zeroed or
+// Every protected file has an identity: 128 random bits fixed when it is
+// written and recorded in every header copy. A data unit holds 508 bytes of
+// the original and, in its last 4 bytes, the CRC-32C of (the identity, the
+// unit's file unit number as 7 little-endian bytes followed by its role, 0
+// for data and 1 for parity, those 508 bytes). A parity unit holds 508
+// parity symbols and the same kind of check. So a unit of another protected
+// file, of another version of this one, or from another position or role
+// fails its check: it is lost like any other damage. A run of consecutive
+// units whose checks pass at consecutive numbers places a stretch of the
+// file wherever it lies. (Version 2 units check only the unit number, as 8
+// bytes, and the payload.)
+//
+// A unit that fails its check, or whose 512 bytes are all equal (a zeroed or
 // blanked sector), is treated as lost: its symbols become erasures.
 //
 // A group of u data units is protected by d = ceil(512 u / k) codewords of
@@ -28,7 +37,7 @@
 //
 // A header copy (512 bytes, integers little-endian):
 //    0   8  signature "ZANRS\r\n\x1a"
-//    8   2  format version, 2
+//    8   2  format version, 3 (or 2)
 //   10   2  copy length, 512
 //   12   2  field polynomial as a bit mask (x^8 term included)
 //   14   2  codeword length n
@@ -37,13 +46,22 @@
 //   20   2  root step (the generator's roots are alpha^(step*(fcr+i)))
 //   22   1  symbol basis: 0 conventional, 1 dual
 //   23   1  flags: 1 data length known, 2 data hash known, 4 last unit
-//   24   4  depth D: data units per group
-//   28   4  reserved, 0
+//   24   4  depth D: data units per group (the format allows any 32-bit
+//           depth; a reader refuses groups larger than it can hold)
+//   28   4  units from one copy to the next, 2048 (version 2: 0)
 //   32   8  unit number of this copy
 //   40   8  data length L in bytes
-//   48  32  BLAKE2b-256 data hash (see dataHash)
-//   80 428  reserved, 0
+//   48  32  data hash (see dataHash)
+//   80  16  identity (version 3)
+//   96   1  data hash kind: 0 BLAKE2b-256 over 64 KiB leaves (version 3)
+//   97   1  unit check kind: 0 CRC-32C as above (version 3)
+//   98   1  content: 0 the data itself, in the data units (version 3)
+//   99 409  reserved, 0
 //  508   4  CRC-32C of bytes 0 .. 507
+//
+// Two copies describe the same file when everything but their unit number
+// and last-unit flag agrees (a copy written before the data's length and
+// hash were known agrees with any copy that adds them).
 #pragma once
 
 #include <array>
@@ -59,7 +77,8 @@ namespace zanrs {
 constexpr std::size_t kUnitSize = 512;
 constexpr std::size_t kPayloadSize = 508;
 constexpr std::uint64_t kCopySpacing = 2048;  // units
-constexpr std::uint16_t kFormatVersion = 2;
+constexpr std::uint16_t kFormatVersion = 3;
+constexpr std::uint16_t kOldestReadVersion = 2;  // of this layout; version 1 has its own reader
 constexpr int kMaxDepth = 65536;
 // Largest symbol stream of one group (d*n bytes); bounds the memory a group
 // takes whatever a header says.
@@ -82,7 +101,11 @@ struct CodeSpec {
     bool operator==(const CodeSpec&) const = default;
 };
 
+using Identity = std::array<std::uint8_t, 16>;
+
 struct HeaderCopy {
+    std::uint16_t version = kFormatVersion;
+    std::optional<Identity> identity;  // version 3 always has one
     CodeSpec code;
     int depth = 1;
     std::uint64_t unit = 0;  // where the copy says it sits
@@ -107,21 +130,41 @@ int defaultDepth(const CodeSpec& code);
 // Empty when groups of `depth` data units fit in memory, else why not.
 std::string checkDepth(const CodeSpec& code, int depth);
 
+// Writes a copy in the copy's own version (3, or 2 for tests and old
+// readers); a version 3 copy without an identity gets the zero identity.
 UnitBytes writeCopy(const HeaderCopy& copy);
 // A copy when `bytes` hold a sound one, else nothing (why in `error`).
 std::optional<HeaderCopy> readCopy(const std::uint8_t* bytes, std::string& error);
 
-// Data units: the check value and whether a read unit is sound.
-std::uint32_t unitCheck(std::uint64_t unit, const std::uint8_t* payload);
-void sealUnit(std::uint64_t unit, std::uint8_t* bytes);  // writes the check
-bool unitSound(std::uint64_t unit, const std::uint8_t* bytes);
+// Whether two copies describe the same file (see above).
+bool sameDescription(const HeaderCopy& a, const HeaderCopy& b);
+
+enum class Role : std::uint8_t { data = 0, parity = 1 };
+
+// What a unit's check binds besides its number and bytes: the file's
+// identity (version 3), kept as the CRC state after it so that each unit
+// costs only its own bytes.
+struct UnitKey {
+    bool bound = false;  // false: version 2 checks (number and payload only)
+    std::uint32_t seed = 0;
+
+    static UnitKey unbound() { return {}; }
+    static UnitKey of(const Identity& identity);
+    static UnitKey of(const HeaderCopy& copy);  // by the copy's version
+};
+
+// Units: the check value and whether a read unit is sound.
+std::uint32_t unitCheck(const UnitKey& key, std::uint64_t unit, Role role, const std::uint8_t* payload);
+void sealUnit(const UnitKey& key, std::uint64_t unit, Role role, std::uint8_t* bytes);  // writes the check
+bool unitSound(const UnitKey& key, std::uint64_t unit, Role role, const std::uint8_t* bytes);
 
 // Where everything of a protected file of L data bytes lies. Unit numbers
 // count only data and parity units unless they say "file".
 class Layout {
 public:
-    Layout(const CodeSpec& code, int depth, std::uint64_t dataLength);
+    Layout(const CodeSpec& code, int depth, std::uint64_t dataLength, UnitKey key = UnitKey::unbound());
 
+    const UnitKey& unitKey() const { return key_; }
     std::uint64_t dataLength() const { return length_; }
     std::uint64_t groups() const { return groups_; }
     const CodeSpec& code() const { return code_; }
@@ -150,6 +193,7 @@ private:
     std::uint64_t parityUnitsFor(std::uint64_t dataUnits) const;
 
     CodeSpec code_;
+    UnitKey key_;
     std::uint64_t depth_;
     std::uint64_t length_;
     std::uint64_t dataUnits_;

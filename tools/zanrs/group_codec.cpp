@@ -27,7 +27,7 @@ CodecSet::CodecSet(const CodeSpec& code, unsigned threads) {
 }
 
 GroupStream::GroupStream(const Layout& layout, const Layout::Group& group, std::vector<std::uint8_t>& storage)
-    : group_(group), n_(layout.code().n), k_(layout.code().k), d_(group.codewords) {
+    : group_(group), key_(layout.unitKey()), n_(layout.code().n), k_(layout.code().k), d_(group.codewords) {
     dataEnd_ = group.dataUnits * kUnitSize;
     parityStart_ = static_cast<std::uint64_t>(d_) * static_cast<std::uint64_t>(k_);
     size_ = parityStart_ + group.parityUnits * kPayloadSize;
@@ -51,7 +51,7 @@ void GroupStream::fillData(const std::uint8_t* data, WorkerPool& pool) {
             const std::uint64_t take = std::min<std::uint64_t>(kPayloadSize, group_.dataBytes - at);
             std::memcpy(unit, data + at, static_cast<std::size_t>(take));
             std::memset(unit + take, 0, static_cast<std::size_t>(kPayloadSize - take));
-            sealUnit(dataFileUnit(j), unit);
+            sealUnit(key_, dataFileUnit(j), Role::data, unit);
         }
     });
     std::memset(s_ + dataEnd_, 0, static_cast<std::size_t>(parityStart_ - dataEnd_));
@@ -78,7 +78,7 @@ void GroupStream::encodeParity(WorkerPool& pool, CodecSet& codecs) {
 
 void GroupStream::sealParityUnit(std::uint64_t j, std::uint8_t* unit) {
     std::memcpy(unit, paritySegment(j), kPayloadSize);
-    sealUnit(parityFileUnit(j), unit);
+    sealUnit(key_, parityFileUnit(j), Role::parity, unit);
 }
 
 bool GroupStream::recheck(std::vector<std::uint8_t>& sound, const std::vector<std::int64_t>& parityChecks,
@@ -91,13 +91,13 @@ bool GroupStream::recheck(std::vector<std::uint8_t>& sound, const std::vector<st
             bool ok;
             if (u < group_.dataUnits) {
                 const std::uint8_t* unit = dataUnit(u);
-                ok = get32(unit + kPayloadSize) == unitCheck(dataFileUnit(u), unit);
+                ok = get32(unit + kPayloadSize) == unitCheck(key_, dataFileUnit(u), Role::data, unit);
             } else {
                 // A parity unit's check is not among the symbols; one that was
                 // read intact is checked against what was read.
                 const std::uint64_t j = u - group_.dataUnits;
                 const std::int64_t read = parityChecks[static_cast<std::size_t>(j)];
-                ok = read >= 0 && static_cast<std::uint32_t>(read) == unitCheck(parityFileUnit(j), paritySegment(j));
+                ok = read >= 0 && static_cast<std::uint32_t>(read) == unitCheck(key_, parityFileUnit(j), Role::parity, paritySegment(j));
             }
             if (ok != (sound[static_cast<std::size_t>(u)] != 0)) changed = true;
             sound[static_cast<std::size_t>(u)] = ok ? 1 : 0;

@@ -30,6 +30,7 @@ public:
     GroupStream(const Layout& layout, const Layout::Group& group, std::vector<std::uint8_t>& storage);
 
     const Layout::Group& group() const { return group_; }
+    const UnitKey& unitKey() const { return key_; }
     int codewords() const { return d_; }
     std::uint8_t* symbols() { return s_; }
     // Where the message region's data units and the parity region begin.
@@ -70,6 +71,7 @@ private:
     bool recheck(std::vector<std::uint8_t>& sound, const std::vector<std::int64_t>& parityChecks, WorkerPool& pool);
 
     Layout::Group group_;
+    UnitKey key_;
     int n_, k_, d_;
     std::uint64_t dataEnd_;      // 512 * data units
     std::uint64_t parityStart_;  // d * k

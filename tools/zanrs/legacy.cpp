@@ -87,7 +87,7 @@ std::string checkCode(const Parameters& code) {
     const zandi::Field field = makeField(code, why);
     if (!field.valid()) return why;
     std::error_code ec;
-    zandi::Encoder::create(zandi::Code(field, code.n, code.k, code.firstRoot), ec);
+    zandi::Encoder::create(zandi::Code(field, code.n, code.k, zandi::FirstRoot{code.firstRoot}), ec);
     if (ec) return "no code with these parameters: " + ec.message();
     return {};
 }
@@ -102,7 +102,7 @@ bool protect(std::istream& in, std::uint64_t length, std::ostream& out, const Pa
     }
     std::string unused;
     const zandi::Field field = makeField(p, unused);
-    zandi::Encoder encoder(zandi::Code(field, p.n, p.k, p.firstRoot));
+    zandi::Encoder encoder(zandi::Code(field, p.n, p.k, zandi::FirstRoot{p.firstRoot}));
 
     Header header;
     header.code = p;
@@ -176,7 +176,7 @@ bool repair(std::istream& in, std::ostream* out, RepairReport& report, Failure& 
         return false;
     }
     std::error_code ec;
-    zandi::Decoder decoder = zandi::Decoder::create(zandi::Code(field, p.n, p.k, p.firstRoot),
+    zandi::Decoder decoder = zandi::Decoder::create(zandi::Code(field, p.n, p.k, zandi::FirstRoot{p.firstRoot}),
                                                     zandi::Algorithm::berlekampMassey, ec);
     if (ec) {
         failure = failureAt(false, 12, "header holds invalid parameters: " + ec.message());

@@ -9,6 +9,7 @@
 #include "data_hash.hpp"
 #include "engine.hpp"
 #include "group_codec.hpp"
+#include "identity.hpp"
 #include "pool.hpp"
 
 namespace zanrs {
@@ -118,11 +119,17 @@ ProtectSummary protect(Source& in, std::optional<std::uint64_t> length, Sink& ou
     const int depth = options.depth == 0 ? defaultDepth(code) : options.depth;
     if (why.empty()) why = checkDepth(code, depth);
     if (why.empty() && length && *length > kMaxDataLength) why = "the data is too long";
+    if (why.empty() && options.formatVersion != kFormatVersion && options.formatVersion != 2)
+        why = "format version " + std::to_string(options.formatVersion) + " cannot be written";
     if (!why.empty()) throw std::invalid_argument(why);
 
     WorkerPool pool(options.threads);
     CodecSet codecs(code, pool.size());
     HeaderCopy base;
+    base.version = options.formatVersion;
+    const Identity identity = options.identity ? *options.identity : newIdentity();
+    if (base.version >= 3) base.identity = identity;
+    const UnitKey key = UnitKey::of(base);
     base.code = code;
     base.depth = depth;
     base.dataLength = length;
@@ -143,7 +150,7 @@ ProtectSummary protect(Source& in, std::optional<std::uint64_t> length, Sink& ou
         if (length && consumed + filled > *length) throw IoError("the input grew while being read");
         if (filled < pending.size()) break;
         // Group g is a whole one: a layout of g + 3 whole groups shows where.
-        const Layout whole(code, depth, (g + 3) * groupData);
+        const Layout whole(code, depth, (g + 3) * groupData, key);
         encodeGroup(whole, whole.group(g), pending.data(), pool, codecs, encoded);
         absorb(root, encoded.leaves);
         writeGroup(writer, encoded);
@@ -157,7 +164,7 @@ ProtectSummary protect(Source& in, std::optional<std::uint64_t> length, Sink& ou
     if (length && total != *length) throw IoError("the input shrank while being read");
     if (total > kMaxDataLength) throw IoError("the input is too long");
 
-    const Layout layout(code, depth, total);
+    const Layout layout(code, depth, total, key);
     std::vector<EncodedGroup> last(static_cast<std::size_t>(layout.groups() - g));
     std::uint64_t at = 0;
     for (std::size_t i = 0; i < last.size(); ++i) {
@@ -167,6 +174,7 @@ ProtectSummary protect(Source& in, std::optional<std::uint64_t> length, Sink& ou
         at += group.dataBytes;
     }
     ProtectSummary summary;
+    summary.identity = identity;
     summary.code = code;
     summary.depth = depth;
     summary.dataLength = total;

@@ -26,6 +26,8 @@ void addRange(std::vector<Range>& ranges, std::uint64_t offset, std::uint64_t le
 }
 
 void fillReportCode(RepairReport& report, const HeaderCopy& copy, std::uint64_t size) {
+    report.formatVersion = copy.version;
+    report.identity = copy.identity;
     report.code = copy.code;
     report.depth = copy.depth;
     report.dataLength = *copy.dataLength;
@@ -37,7 +39,7 @@ class GroupRepair {
 public:
     GroupRepair(const Layout& layout, const Layout::Group& group, WorkerPool& pool, CodecSet& codecs,
                 std::vector<std::uint8_t>& streamStorage)
-        : group_(group), pool_(pool), codecs_(codecs), stream_(layout, group, streamStorage) {}
+        : group_(group), key_(layout.unitKey()), pool_(pool), codecs_(codecs), stream_(layout, group, streamStorage) {}
 
     // Marks the units that check; parity units' checks are kept for later.
     void check(const std::vector<std::uint8_t>& units, const std::vector<std::uint8_t>& present) {
@@ -105,15 +107,17 @@ private:
 
     bool accept(std::size_t u, const std::uint8_t* unit) {
         const std::uint64_t fileUnit = Layout::fileUnit(group_.firstUnit + u);
-        if (!unitSound(fileUnit, unit)) return false;
+        const Role role = u < group_.dataUnits ? Role::data : Role::parity;
+        if (!unitSound(key_, fileUnit, role, unit)) return false;
         sound_[u] = 1;
-        if (u >= group_.dataUnits)
+        if (role == Role::parity)
             parityChecks_[static_cast<std::size_t>(u - group_.dataUnits)] =
-                static_cast<std::int64_t>(unitCheck(fileUnit, unit));
+                static_cast<std::int64_t>(unitCheck(key_, fileUnit, role, unit));
         return true;
     }
 
     Layout::Group group_;
+    UnitKey key_;
     WorkerPool& pool_;
     CodecSet& codecs_;
     GroupStream stream_;
@@ -135,9 +139,19 @@ void noteSize(RepairReport& report, std::int64_t startShift, std::int64_t endShi
     if (shifted < expected)
         report.notes.push_back("the file is " + plural(static_cast<std::uint64_t>(expected - shifted), "byte", "bytes") +
                                " shorter than written (truncated, or bytes deleted)");
-    else if (shifted > expected)
-        report.notes.push_back("the file is " + plural(static_cast<std::uint64_t>(shifted - expected), "byte", "bytes") +
-                               " longer than written (bytes appended or inserted)");
+    else if (shifted > expected) {
+        report.unexplainedBytes = static_cast<std::uint64_t>(shifted - expected);
+        // Noise appended to a file is short; much more than the reach of the
+        // copy search means the file may hold something else (another
+        // version of it, read under this description): not vouched for.
+        report.sizeUnexplained = report.unexplainedBytes > static_cast<std::uint64_t>(Alignment::kSearch);
+        report.notes.push_back("the file is " + plural(report.unexplainedBytes, "byte", "bytes") +
+                               " longer than written (bytes appended or inserted)" +
+                               (report.sizeUnexplained
+                                    ? std::string("; more than appended noise: the file may hold another "
+                                                  "version of it, so it is not vouched for")
+                                    : std::string()));
+    }
 }
 
 }  // namespace
@@ -160,9 +174,10 @@ RepairReport repair(RandomSource& in, Sink* out, const RepairOptions& options, c
     fillReportCode(report, copy, size);
     report.hashKnown = copy.dataHash.has_value();
 
-    const Layout layout(copy.code, copy.depth, *copy.dataLength);
+    const Layout layout(copy.code, copy.depth, *copy.dataLength, UnitKey::of(copy));
     report.expectedSize = layout.fileSize();
-    const Alignment alignment(in, size, layout, found.shift, report);
+    for (const std::string& note : found.notes) report.notes.push_back(note);
+    const Alignment alignment(in, size, layout, copy, found.shift, report);
     noteSize(report, found.shift, alignment.endShift());
 
     WorkerPool pool(options.threads);
@@ -214,10 +229,6 @@ RepairReport repair(RandomSource& in, Sink* out, const RepairOptions& options, c
         if (progress) progress(group.dataOffset + group.dataBytes, layout.dataLength());
     }
     if (sink) sink->finish();
-    if (report.copiesDamaged > 0)
-        report.notes.push_back(plural(report.copiesDamaged, "header copy", "header copies") + " of " +
-                               std::to_string(report.copiesDamaged + report.copiesFound) +
-                               " damaged; the others suffice");
     if (report.hashKnown) {
         const Digest hash = finishDataHash(root, layout.dataLength());
         report.hashMatches = hash == *copy.dataHash;
@@ -226,6 +237,17 @@ RepairReport repair(RandomSource& in, Sink* out, const RepairOptions& options, c
     } else {
         report.notes.push_back("no surviving header copy holds the data hash; the unit checks alone vouch for the data");
     }
+    // Counted over the places the file holds, so the numbers are bounded by
+    // the copies that exist, whatever length a copy announces.
+    if (report.copiesDamaged > 0)
+        report.notes.push_back(
+            plural(report.copiesDamaged, "header copy", "header copies") + " of " +
+            std::to_string(report.copiesDamaged + report.copiesFound) + " damaged" +
+            (report.copiesStale > 0 ? " (" + std::to_string(report.copiesStale) +
+                                          " of them stale or foreign: sound, but of another file or another version "
+                                          "of this one, and not used)"
+                                    : std::string()) +
+            (report.intact() ? "; the others sufficed" : std::string()));
     return report;
 }
 

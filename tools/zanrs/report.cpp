@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "identity.hpp"
+
 namespace zanrs {
 namespace {
 
@@ -101,13 +103,16 @@ std::string jsonRepair(const std::string& command, const std::string& file, cons
                .text("file", file)
                .text("outcome", outcome)
                .number("exitStatus", static_cast<std::uint64_t>(exitStatus))
-               .number("formatVersion", r.legacyFormat ? 1 : 2)
+               .number("formatVersion", r.legacyFormat ? 1 : r.formatVersion)
+               .text("identity", r.identity ? hexIdentity(*r.identity) : std::string())
                .raw("code", jsonCode(r.code, r.depth))
                .number("dataLength", r.dataLength)
                .number("fileSize", r.fileSize)
                .number("expectedSize", r.expectedSize)
+               .number("unexplainedBytes", r.unexplainedBytes)
                .number("headerCopiesFound", r.copiesFound)
                .number("headerCopiesDamaged", r.copiesDamaged)
+               .number("headerCopiesStale", r.copiesStale)
                .number("unitsDamaged", r.unitsDamaged)
                .number("codewordsDecoded", r.codewordsDecoded)
                .number("symbolsCorrected", r.symbolsCorrected)
@@ -125,6 +130,8 @@ std::string jsonProtect(const std::string& file, const ProtectSummary& s) {
                .text("command", "encode")
                .text("file", file)
                .number("exitStatus", 0)
+               .number("formatVersion", kFormatVersion)
+               .text("identity", hexIdentity(s.identity))
                .raw("code", jsonCode(s.code, s.depth))
                .number("dataLength", s.dataLength)
                .number("fileSize", s.fileSize)

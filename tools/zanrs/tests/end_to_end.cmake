@@ -2,8 +2,8 @@
 # The real zanrs program end to end, run with `cmake -P`:
 #   -DZANRS=<program> -DEMULATOR=<wine when cross-built, else empty> -DWORK=<scratch directory>
 # Usage error, a round trip with encode, verify and decode, the same through
-# standard input and output, and a file that is not protected, each with
-# its exit status.
+# standard input and output, a refusal (one line, no usage text), and a file
+# that is not protected, each with its exit status.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 
@@ -56,6 +56,13 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "zanrs decode - -: exit status ${rc}\n${err}")
 endif()
 compare(data.txt piped.txt)
+
+# IN and OUT the same file: refused in one line, and the file left alone.
+zanrs(2 decode data.zrs data.zrs)
+if(NOT said STREQUAL "zanrs: IN and OUT must be different files\n")
+  message(FATAL_ERROR "expected one line of refusal, got:\n${said}")
+endif()
+zanrs(0 verify --quiet data.zrs)
 
 # A file that is not protected: exit 3, and no OUT made.
 file(WRITE ${WORK}/plain.txt "${piece}")

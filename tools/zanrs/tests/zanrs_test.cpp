@@ -22,9 +22,11 @@
 #include "engine.hpp"
 #include "format.hpp"
 #include "legacy.hpp"
+#include "little_endian.hpp"
 
 #ifndef _WIN32
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -183,6 +185,96 @@ TEST(ZanrsFormat, LayoutGroupsTileTheDataAndTheUnits) {
     }
 }
 
+// A unit's check is the CRC-32C of the identity, the unit number as 7
+// bytes, the role and the payload, computed here by concatenation against
+// the engine's precomputed identity state; changing any one of them breaks
+// it. Version 2 checks stay what they were.
+TEST(ZanrsFormat, UnitChecksBindIdentityNumberAndRole) {
+    const zanrs::Identity id{0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE, 1, 2, 3, 4, 5, 6, 7, 8};
+    zanrs::Identity other = id;
+    other[15] ^= 1;
+    const zanrs::UnitKey key = zanrs::UnitKey::of(id);
+    Bytes unit = randomBytes(512, 12);
+    const std::uint64_t number = 0x0000123456789ABCull;
+    zanrs::sealUnit(key, number, zanrs::Role::parity, unit.data());
+
+    Bytes joined(id.begin(), id.end());
+    for (int i = 0; i < 7; ++i) joined.push_back(static_cast<std::uint8_t>(number >> (8 * i)));
+    joined.push_back(1);  // parity
+    joined.insert(joined.end(), unit.begin(), unit.begin() + 508);
+    const std::uint32_t expected = zanrs::crc32cPortable(0, joined.data(), joined.size());
+    EXPECT_EQ(zanrs::unitCheck(key, number, zanrs::Role::parity, unit.data()), expected);
+    EXPECT_TRUE(zanrs::unitSound(key, number, zanrs::Role::parity, unit.data()));
+
+    const struct {
+        const char* what;
+        zanrs::UnitKey key;
+        std::uint64_t number;
+        zanrs::Role role;
+    } wrong[] = {{"another identity", zanrs::UnitKey::of(other), number, zanrs::Role::parity},
+                 {"another number", key, number + 1, zanrs::Role::parity},
+                 {"another role", key, number, zanrs::Role::data},
+                 {"no identity (version 2)", zanrs::UnitKey::unbound(), number, zanrs::Role::parity}};
+    for (const auto& w : wrong) EXPECT_FALSE(zanrs::unitSound(w.key, w.number, w.role, unit.data())) << w.what;
+
+    // Version 2: the number as 8 bytes and the payload; the role is not bound.
+    zanrs::sealUnit(zanrs::UnitKey::unbound(), 77, zanrs::Role::data, unit.data());
+    Bytes v2(8, 0);
+    v2[0] = 77;
+    v2.insert(v2.end(), unit.begin(), unit.begin() + 508);
+    EXPECT_EQ(zanrs::unitCheck(zanrs::UnitKey::unbound(), 77, zanrs::Role::parity, unit.data()),
+              zanrs::crc32cPortable(0, v2.data(), v2.size()));
+}
+
+TEST(ZanrsFormat, CopiesOfBothVersionsAndWhenTwoDescribeTheSameFile) {
+    zanrs::HeaderCopy h;
+    h.identity = zanrs::Identity{9, 8, 7};
+    h.depth = 300;
+    h.unit = 2048;
+    h.dataLength = 123456;
+    h.dataHash = zanrs::blake2b256(nullptr, 0);
+    std::string why;
+    const auto v3 = zanrs::readCopy(zanrs::writeCopy(h).data(), why);
+    ASSERT_TRUE(v3) << why;
+    EXPECT_EQ(v3->version, 3);
+    EXPECT_EQ(v3->identity, h.identity);
+    zanrs::HeaderCopy old = h;
+    old.version = 2;
+    old.identity.reset();
+    const auto v2 = zanrs::readCopy(zanrs::writeCopy(old).data(), why);
+    ASSERT_TRUE(v2) << why;
+    EXPECT_EQ(v2->version, 2);
+    EXPECT_FALSE(v2->identity);
+    // Each version's own fields are its own: an identity in a version 2
+    // copy is a reserved byte that is not zero.
+    zanrs::UnitBytes forged = zanrs::writeCopy(old);
+    forged[80] = 1;
+    zanrs::put32(&forged[508], zanrs::crc32c(0, forged.data(), 508));
+    EXPECT_FALSE(zanrs::readCopy(forged.data(), why));
+
+    zanrs::HeaderCopy early = h;  // written before the length and hash were known
+    early.unit = 0;
+    early.dataLength.reset();
+    early.dataHash.reset();
+    EXPECT_TRUE(zanrs::sameDescription(h, early));
+    const struct {
+        const char* what;
+        std::function<void(zanrs::HeaderCopy&)> change;
+        bool same;
+    } cases[] = {{"another unit and the last-unit flag", [](zanrs::HeaderCopy& c) { c.unit = 0, c.lastUnit = true; }, true},
+                 {"another identity", [](zanrs::HeaderCopy& c) { c.identity = zanrs::Identity{1}; }, false},
+                 {"another length", [](zanrs::HeaderCopy& c) { c.dataLength = 123457; }, false},
+                 {"another hash", [](zanrs::HeaderCopy& c) { (*c.dataHash)[0] ^= 1; }, false},
+                 {"another depth", [](zanrs::HeaderCopy& c) { c.depth = 301; }, false},
+                 {"another code", [](zanrs::HeaderCopy& c) { c.code.k = 191; }, false},
+                 {"version 2", [](zanrs::HeaderCopy& c) { c.version = 2, c.identity.reset(); }, false}};
+    for (const auto& c : cases) {
+        zanrs::HeaderCopy changed = h;
+        c.change(changed);
+        EXPECT_EQ(zanrs::sameDescription(h, changed), c.same) << c.what;
+    }
+}
+
 // ---- Engine: round trips ----------------------------------------------------
 
 TEST(ZanrsEngine, RoundTripsOfManySizesAndCodes) {
@@ -245,13 +337,19 @@ TEST(ZanrsEngine, RootStepAndDualBasisCodes) {
 
 // The output does not depend on the thread count, nor on whether the length
 // was announced or the sink could complete the early copies.
+// (With the identity fixed: otherwise every run gives the file a new one.)
 TEST(ZanrsEngineConcurrency, SameBytesWithAnyThreadCountAndConcurrentRepairs) {
     const Bytes data = mixedData(3 * 40 * 508 + 99, 5);
-    const Bytes one = zanrs::protectBuffer(data, options(255, 223, 40, 1));
-    for (const unsigned threads : {2u, 8u, 0u}) EXPECT_EQ(zanrs::protectBuffer(data, options(255, 223, 40, threads)), one);
+    auto fixed = [](zanrs::ProtectOptions o) {
+        o.identity = zanrs::Identity{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+        return o;
+    };
+    const Bytes one = zanrs::protectBuffer(data, fixed(options(255, 223, 40, 1)));
+    for (const unsigned threads : {2u, 8u, 0u})
+        EXPECT_EQ(zanrs::protectBuffer(data, fixed(options(255, 223, 40, threads))), one);
     zanrs::MemorySource in(data);
     zanrs::MemorySink streamed;
-    zanrs::protect(in, std::nullopt, streamed, options(255, 223, 40, 4));
+    zanrs::protect(in, std::nullopt, streamed, fixed(options(255, 223, 40, 4)));
     EXPECT_EQ(streamed.bytes(), one);
 
     Bytes damaged = one;
@@ -270,6 +368,38 @@ TEST(ZanrsEngineConcurrency, SameBytesWithAnyThreadCountAndConcurrentRepairs) {
         EXPECT_TRUE(intact[t]);
         EXPECT_EQ(outputs[t], data);
     }
+}
+
+// Each protection gets its own identity unless one is given; the report
+// names it, and version 2 files (without one) are written and read.
+TEST(ZanrsEngine, IdentityIsFreshUnlessFixedAndVersionTwoStillReads) {
+    const Bytes data = mixedData(20000, 6);
+    zanrs::ProtectOptions o = options(255, 223, 10, 2);
+    const Bytes a = zanrs::protectBuffer(data, o), b = zanrs::protectBuffer(data, o);
+    EXPECT_NE(a, b);
+    Bytes back;
+    const zanrs::RepairReport ra = zanrs::repairBuffer(a, &back), rb = zanrs::repairBuffer(b, nullptr);
+    EXPECT_TRUE(ra.intact() && rb.intact());
+    EXPECT_EQ(back, data);
+    ASSERT_TRUE(ra.identity && rb.identity);
+    EXPECT_NE(*ra.identity, *rb.identity);
+    EXPECT_EQ(ra.formatVersion, 3);
+
+    o.identity = zanrs::Identity{0xAB};
+    const Bytes fixed = zanrs::protectBuffer(data, o);
+    EXPECT_EQ(zanrs::protectBuffer(data, o), fixed);
+    EXPECT_EQ(zanrs::repairBuffer(fixed, nullptr).identity, o.identity);
+
+    o.formatVersion = 2;
+    Bytes old = zanrs::protectBuffer(data, o);
+    std::fill(old.begin() + 3072, old.begin() + 3584, std::uint8_t{0});  // one unit
+    const zanrs::RepairReport r = zanrs::repairBuffer(old, &back);
+    EXPECT_TRUE(r.intact());
+    EXPECT_EQ(r.formatVersion, 2);
+    EXPECT_FALSE(r.identity);
+    EXPECT_EQ(back, data);
+    o.formatVersion = 4;
+    EXPECT_THROW(zanrs::protectBuffer(data, o), std::invalid_argument);
 }
 
 // ---- Engine: the damage table -----------------------------------------------
@@ -471,12 +601,143 @@ TEST(ZanrsDamage, AnnouncedLengthIsCheckedAgainstTheFile) {
     EXPECT_FALSE(r.intact());
     EXPECT_EQ(r.unrepairedBytes, h.dataLength);
     EXPECT_LE(out.size(), file.size());
+    EXPECT_LE(r.copiesFound + r.copiesDamaged, 1u);  // counted where the file holds them
 
     EXPECT_THROW(zanrs::repairBuffer(randomBytes(5000, 1), nullptr), zanrs::FormatError);
     Bytes noCopies = zanrs::protectBuffer(mixedData(5000, 2), options());
     for (std::size_t u = 0; u < noCopies.size(); u += 512)
         if (u == 0 || u + 512 == noCopies.size()) zero(u, 512)(noCopies);
     EXPECT_THROW(zanrs::repairBuffer(noCopies, nullptr), zanrs::FormatError);
+}
+
+// ---- Engine: copies and units of other files and versions -------------------
+
+// Copies `count` bytes at `from` of `other` over the file at `to` (offsets
+// from the end when negative): a lost or misdirected write that left valid
+// bytes of another protected file or version.
+Damage transplant(const Bytes& other, std::ptrdiff_t from, std::ptrdiff_t to, std::size_t count = 512) {
+    return [=, &other](Bytes& f) {
+        const std::size_t a = static_cast<std::size_t>(from < 0 ? static_cast<std::ptrdiff_t>(other.size()) + from : from);
+        const std::size_t b = static_cast<std::size_t>(to < 0 ? static_cast<std::ptrdiff_t>(f.size()) + to : to);
+        std::copy(other.begin() + static_cast<std::ptrdiff_t>(a), other.begin() + static_cast<std::ptrdiff_t>(a + count),
+                  f.begin() + static_cast<std::ptrdiff_t>(b));
+    };
+}
+
+enum class Expect { repaired, damaged, honest };  // honest: either, but never a wrong output called intact
+
+// A file of 3.2 MiB (header copies at the start, at 1, 2 and 3 MiB and at
+// the end) given copies and units of: an older, shorter version; an older
+// version of the same length; the same data under another depth and under
+// another code; another file entirely. In format 3 every such unit fails
+// its check and every such copy is outvoted, so all are repaired; in
+// format 2 units carry no identity, and a unit of another file at the same
+// number is taken as sound: the data hash then refuses the output.
+TEST(ZanrsDamage, StaleAndForeignCopiesAndUnitsAreNeverTrusted) {
+    const std::size_t mib = 1u << 20;
+    const Bytes data = mixedData(3 * mib + 200000, 31);
+    Bytes changed = data;
+    for (std::size_t i = 0; i < changed.size(); i += 4096) changed[i] ^= 0x5A;
+    const Bytes shorter(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(2 * mib + 12345));
+    const Bytes unrelated = randomBytes(mib + 5000, 32);
+    for (const std::uint16_t version : {std::uint16_t{3}, std::uint16_t{2}}) {
+        SCOPED_TRACE("format version " + std::to_string(version));
+        auto protect = [&](const Bytes& d, int k, int depth) {
+            zanrs::ProtectOptions o = options(255, k, depth, 2);
+            o.formatVersion = version;
+            return zanrs::protectBuffer(d, o);
+        };
+        const Bytes file = protect(data, 223, 0);
+        const struct {
+            const char* name;
+            Bytes bytes;
+        } others[] = {{"an older, shorter version", protect(shorter, 223, 0)},
+                      {"an older version of the same length", protect(changed, 223, 0)},
+                      {"the same data with another depth", protect(data, 223, 3000)},
+                      {"the same data with another code", protect(data, 191, 0)},
+                      {"another file", protect(unrelated, 223, 0)}};
+        const bool v3 = version == 3;
+        const Expect units = v3 ? Expect::repaired : Expect::honest;
+        struct Case {
+            std::string kind;
+            Damage damage;
+            Expect expect;
+            std::uint64_t stale;  // copies reported stale or foreign (~0: not checked)
+        };
+        const std::uint64_t any = ~std::uint64_t{0};
+        std::vector<Case> cases;
+        for (const auto& o : others) {
+            const std::string of = std::string(" of ") + o.name;
+            const Bytes& b = o.bytes;
+            cases.push_back({"the first copy" + of, transplant(b, 0, 0), Expect::repaired, 1});
+            cases.push_back({"the copy at 1 MiB" + of, transplant(b, mib, mib), Expect::repaired, 1});
+            cases.push_back({"the last copy" + of, transplant(b, -512, -512), Expect::repaired, 1});
+            cases.push_back({"8 units at the front" + of, transplant(b, 512, 512, 8 * 512), units, 0});
+            cases.push_back({"16 units in the middle" + of, transplant(b, mib + 1536, mib + 1536, 16 * 512), units, 0});
+            cases.push_back({"8 units before the end" + of, transplant(b, -9 * 512, -9 * 512, 8 * 512), units, 0});
+        }
+        const Bytes& sameLength = others[1].bytes;
+        const Bytes& otherDepth = others[2].bytes;
+        cases.push_back({"two of five copies of an older version",
+                         both(transplant(sameLength, 0, 0), transplant(sameLength, 2 * mib, 2 * mib)), Expect::repaired, 2});
+        // No copy left at its place: those found at any offset vote.
+        cases.push_back({"3 bytes inserted at the front and a stale copy after them",
+                         both(insert(100, 3), transplant(sameLength, mib, mib + 3)), Expect::repaired, 1});
+        cases.push_back({"the first copy and 64 KiB at the front of an older version",
+                         transplant(sameLength, 0, 0, 65536), units, any});
+        // A majority of stale copies: in format 3 the units' checks outweigh
+        // them and the file is repaired; in format 2 the units cannot tell
+        // the versions apart, the majority wins, and the data hash refuses.
+        cases.push_back({"three of five copies of an older version",
+                         both(transplant(sameLength, 0, 0), both(transplant(sameLength, mib, mib),
+                                                                 transplant(sameLength, 2 * mib, 2 * mib))),
+                         v3 ? Expect::repaired : Expect::damaged, v3 ? 3 : any});
+        cases.push_back({"three of five copies with another depth",
+                         both(transplant(otherDepth, 0, 0), both(transplant(otherDepth, mib, mib),
+                                                                 transplant(otherDepth, 2 * mib, 2 * mib))),
+                         v3 ? Expect::repaired : Expect::honest, v3 ? 3 : any});
+
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.kind);
+            Bytes damaged = file;
+            c.damage(damaged);
+            Bytes out;
+            const zanrs::RepairReport r = zanrs::repairBuffer(damaged, &out);
+            expectHonest(data, out, r, c.kind);
+            if (c.expect != Expect::honest) EXPECT_EQ(r.intact(), c.expect == Expect::repaired);
+            if (c.stale != any) EXPECT_EQ(r.copiesStale, c.stale);
+            EXPECT_LE(r.copiesFound + r.copiesDamaged, 5u);
+            // (A format 2 parity unit of another version at the same number
+            // passes its check: the data is right, the stale parity unseen.)
+            if (v3 && damaged != file) EXPECT_TRUE(r.damageFound());
+            for (const std::string& note : r.notes)
+                if (!r.intact()) EXPECT_EQ(note.find("suffice"), std::string::npos) << note;
+        }
+    }
+}
+
+// A file longer than its description by more than appended noise could
+// be (here: a whole protected file appended) is not vouched for; a few
+// stray bytes at the end are damage that is repaired.
+TEST(ZanrsDamage, TheFileSizeMustBeExplained) {
+    const Bytes data = mixedData(300000, 33);
+    const Bytes file = zanrs::protectBuffer(data, options());
+    const struct {
+        const char* kind;
+        std::size_t appended;
+        bool repaired;
+    } rows[] = {{"100 bytes appended", 100, true}, {"64 KiB appended", 65536, true}, {"1 MiB appended", 1u << 20, false}};
+    for (const auto& row : rows) {
+        Bytes longer = file;
+        const Bytes tail = randomBytes(row.appended, 34);
+        longer.insert(longer.end(), tail.begin(), tail.end());
+        Bytes out;
+        const zanrs::RepairReport r = zanrs::repairBuffer(longer, &out);
+        EXPECT_EQ(r.intact(), row.repaired) << row.kind;
+        EXPECT_TRUE(r.damageFound()) << row.kind;
+        EXPECT_EQ(out, data) << row.kind;
+        EXPECT_EQ(r.unexplainedBytes, row.appended) << row.kind;
+    }
 }
 
 // ---- The older format --------------------------------------------------------
@@ -632,6 +893,55 @@ TEST_F(ZanrsCli, FailuresNeverTouchAnExistingOut) {
 #endif
 }
 
+void setEnvironment(const char* name, const char* value) {
+#ifdef _WIN32
+    _putenv_s(name, value == nullptr ? "" : value);
+#else
+    if (value == nullptr) unsetenv(name);
+    else setenv(name, value, 1);
+#endif
+}
+
+// What the tool says is true: a refusal is one line without the usage
+// text; a fixed identity shows in the output; header copies of another
+// file are named as such, and "sufficed" only where the run succeeded.
+TEST_F(ZanrsCli, MessagesAreTrue) {
+    const Bytes data = mixedData(200000, 13);
+    writeFile("data", data);
+    EXPECT_EQ(zanrs({"encode", path("data"), path("data")}), 2);
+    EXPECT_EQ(err_, "zanrs: IN and OUT must be different files\n");
+    EXPECT_EQ(zanrs({"decode", "--quiet", path("data"), path("./data")}), 2);
+    EXPECT_EQ(err_, "zanrs: IN and OUT must be different files\n");
+
+    setEnvironment("ZANRS_IDENTITY", "00112233445566778899aabbccddeeff");
+    EXPECT_EQ(zanrs({"encode", "--json", path("data"), path("a.zrs")}), 0) << err_;
+    EXPECT_NE(out_.find("\"identity\":\"00112233445566778899aabbccddeeff\""), std::string::npos) << out_;
+    EXPECT_EQ(zanrs({"encode", path("data"), path("b.zrs")}), 0) << err_;
+    EXPECT_EQ(readFile("a.zrs"), readFile("b.zrs"));
+    setEnvironment("ZANRS_IDENTITY", "0011");
+    EXPECT_EQ(zanrs({"encode", path("data"), path("c.zrs")}), 2);
+    EXPECT_EQ(err_, "zanrs: ZANRS_IDENTITY must be 32 hexadecimal digits\n");
+    setEnvironment("ZANRS_IDENTITY", nullptr);
+    EXPECT_EQ(zanrs({"encode", path("data"), path("c.zrs")}), 0) << err_;
+    EXPECT_NE(readFile("a.zrs"), readFile("c.zrs"));
+
+    // The last copy of c.zrs at the end of a.zrs (the same data, another
+    // identity): outvoted, reported, and the run succeeds.
+    Bytes file = readFile("a.zrs");
+    const Bytes other = readFile("c.zrs");
+    std::copy(other.end() - 512, other.end(), file.end() - 512);
+    writeFile("stale.zrs", file);
+    EXPECT_EQ(zanrs({"verify", "--json", path("stale.zrs")}), 0) << err_;
+    EXPECT_NE(err_.find("1 of them stale or foreign"), std::string::npos) << err_;
+    EXPECT_NE(err_.find("sufficed"), std::string::npos) << err_;
+    EXPECT_NE(out_.find("\"headerCopiesStale\":1"), std::string::npos) << out_;
+    zero(1000, 100000)(file);  // beyond the code's reach
+    writeFile("lost.zrs", file);
+    EXPECT_EQ(zanrs({"verify", path("lost.zrs")}), 1) << err_;
+    EXPECT_NE(err_.find("stale or foreign"), std::string::npos) << err_;
+    EXPECT_EQ(err_.find("suffice"), std::string::npos) << err_;
+}
+
 #ifndef _WIN32
 // Runs the command line in a child process; returns its pid.
 pid_t spawn(std::vector<std::string> args, std::function<void()> setup = {}) {
@@ -676,6 +986,110 @@ TEST_F(ZanrsCli, KilledMidRunLeavesThePreviousOutUntouched) {
         for (const auto& e : fs::directory_iterator(dir_))
             if (e.path().filename().string().find(".zanrs-") != std::string::npos) fs::remove(e.path());
     }
+}
+
+// Waits until a temporary file whose name holds `stem` has grown.
+bool waitForTemporary(const fs::path& dir, const std::string& stem) {
+    for (int i = 0; i < 12000; ++i) {
+        for (const auto& e : fs::directory_iterator(dir)) {
+            const std::string name = e.path().filename().string();
+            std::error_code ec;
+            if (name.find(stem + ".zanrs-") != std::string::npos && fs::file_size(e.path(), ec) > 0 && !ec) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+// No core files from the signals whose default action makes one.
+void noCore() {
+    const rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+}
+
+// Every signal that ends the process and can be caught: the run removes
+// its temporary file, ends by that very signal, and leaves the previous OUT
+// byte for byte.
+TEST_F(ZanrsCli, EveryCatchableSignalRemovesTheTemporaryFiles) {
+    writeFile("big", mixedData(48u << 20, 14));
+    std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGPIPE, SIGALRM, SIGUSR1,
+                                SIGUSR2, SIGXFSZ, SIGXCPU, SIGVTALRM, SIGPROF, SIGABRT};
+#ifdef SIGPOLL
+    signals.push_back(SIGPOLL);
+#endif
+#ifdef SIGPWR
+    signals.push_back(SIGPWR);
+#endif
+#ifdef SIGRTMIN
+    signals.push_back(SIGRTMIN);
+    signals.push_back(SIGRTMAX);
+#endif
+    const Bytes previous = randomBytes(777, 15);
+    writeFile("out.zrs", previous);
+    for (const int signal : signals) {
+        SCOPED_TRACE("signal " + std::to_string(signal));
+        const pid_t child = spawn({"encode", "-j", "1", path("big"), path("out.zrs")}, noCore);
+        EXPECT_TRUE(waitForTemporary(dir_, "out.zrs"));
+        kill(child, signal);
+        const int status = waitStatus(child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended before it was stopped";
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_EQ(readFile("out.zrs"), previous);
+        expectOnly({"big", "out.zrs"});
+    }
+}
+
+// The signals the run brings on itself: a reader that goes away (SIGPIPE,
+// as in `zanrs decode - - | head`) and a file size limit (SIGXFSZ); and
+// standard input's spool removed with the output's temporary file.
+TEST_F(ZanrsCli, SignalsFromPipesLimitsAndInterruptionsLeaveNoSpool) {
+    writeFile("data", mixedData(12u << 20, 16));
+    ASSERT_EQ(zanrs({"encode", "--quiet", path("data"), path("data.zrs")}), 0) << err_;
+    const std::string spoolDir = dir_.string();
+    auto fromStandardInput = [&] {
+        const int fd = open(path("data.zrs").c_str(), O_RDONLY);
+        dup2(fd, 0);
+        close(fd);
+        setenv("TMPDIR", spoolDir.c_str(), 1);
+        noCore();
+    };
+
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    pid_t child = spawn({"decode", "-", "-"}, [&] {
+        fromStandardInput();
+        close(pipeEnds[0]);  // nobody reads: the first write raises SIGPIPE
+        dup2(pipeEnds[1], 1);
+        close(pipeEnds[1]);
+    });
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+    int status = waitStatus(child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGPIPE);
+    expectOnly({"data", "data.zrs"});
+
+    const Bytes previous = randomBytes(300, 17);
+    writeFile("out", previous);
+    child = spawn({"decode", path("data.zrs"), path("out")}, [] {
+        noCore();
+        const rlimit limit{1u << 20, 1u << 20};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    status = waitStatus(child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    EXPECT_EQ(readFile("out"), previous);
+    expectOnly({"data", "data.zrs", "out"});
+
+    child = spawn({"decode", "-j", "1", "-", path("out")}, fromStandardInput);
+    EXPECT_TRUE(waitForTemporary(dir_, "out"));
+    kill(child, SIGINT);
+    status = waitStatus(child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    EXPECT_EQ(readFile("out"), previous);
+    expectOnly({"data", "data.zrs", "out"});
 }
 
 // A full disk (here a file size limit) fails the run with the reason and

@@ -10,7 +10,7 @@
 #     (scalar, ssse3, avx2, gfni, avx512, neon).
 #   ZANDI_KERNEL_SETS
 #     The sets this build compiles: scalar everywhere, the x86 vector sets
-#     on x86 (not with ZANDI_PORTABLE).
+#     on x86 and the Neon set on aarch64 (not with ZANDI_PORTABLE).
 
 # The include root of kernel code: links to the three source folders it may
 # include, and nothing else of src/.
@@ -25,6 +25,8 @@ endforeach()
 
 if(ZANDI_X86)
   set(ZANDI_KERNEL_SETS scalar ssse3 avx2 gfni)
+elseif(ZANDI_NEON)
+  set(ZANDI_KERNEL_SETS scalar neon)
 else()
   set(ZANDI_KERNEL_SETS scalar)
 endif()
@@ -59,6 +61,9 @@ function(zandi_kernel_objects name set)
   target_compile_definitions(${name} PRIVATE ZANDI_BUILDING ZANCORE_STATIC)
   if(ZANDI_X86)
     target_compile_definitions(${name} PRIVATE ZANDI_HAVE_SSSE3=1)
+  endif()
+  if(ZANDI_NEON)
+    target_compile_definitions(${name} PRIVATE ZANDI_HAVE_NEON=1)
   endif()
   target_compile_options(${name} PRIVATE -fno-exceptions -fno-rtti ${ZANDI_WARNINGS} ${_flags})
 endfunction()

@@ -9,6 +9,9 @@ void encodeRemainder(KernelSet set, const EncodeJob& job, uint8_t* remainder) {
     if (set == KernelSet::Avx2) return encodeRemainderAvx2(job, remainder);
     if (set == KernelSet::Ssse3) return encodeRemainderSsse3(job, remainder);
 #endif
+#if defined(ZANDI_HAVE_NEON)
+    if (set == KernelSet::Neon) return encodeRemainderNeon(job, remainder);
+#endif
     (void)set;
     encodeRemainderScalar(job, remainder);
 }

@@ -14,6 +14,8 @@ namespace zandi {
 // at AVX2 (the Gfni and Avx512 sets encode with it).
 #if defined(ZANDI_HAVE_SSSE3)
 inline constexpr KernelSet kEncodeHighestSet = KernelSet::Avx2;
+#elif defined(ZANDI_HAVE_NEON)
+inline constexpr KernelSet kEncodeHighestSet = KernelSet::Neon;
 #else
 inline constexpr KernelSet kEncodeHighestSet = KernelSet::Scalar;
 #endif
@@ -44,6 +46,9 @@ constexpr int32_t kWholeRowOrder = 64;
 #if defined(ZANDI_HAVE_SSSE3)
 void encodeRemainderSsse3(const EncodeJob& job, uint8_t* remainder);
 void encodeRemainderAvx2(const EncodeJob& job, uint8_t* remainder);
+#endif
+#if defined(ZANDI_HAVE_NEON)
+void encodeRemainderNeon(const EncodeJob& job, uint8_t* remainder);
 #endif
 
 // The kernel of `set`; the scalar one for a set this build lacks or the

@@ -13,6 +13,7 @@ set(ZANDI_KERNEL_SOURCES_scalar ${ZANDI_KERNEL_DIR}/scalar/tower_scalar.cpp ${ZA
 set(ZANDI_KERNEL_SOURCES_ssse3 ${ZANDI_KERNEL_DIR}/ssse3/tower_ssse3.cpp ${ZANDI_KERNEL_DIR}/ssse3/encode_ssse3.cpp)
 set(ZANDI_KERNEL_SOURCES_avx2 ${ZANDI_KERNEL_DIR}/avx2/tower_avx2.cpp ${ZANDI_KERNEL_DIR}/avx2/encode_avx2.cpp)
 set(ZANDI_KERNEL_SOURCES_gfni ${ZANDI_KERNEL_DIR}/gfni/tower_gfni.cpp)
+set(ZANDI_KERNEL_SOURCES_neon ${ZANDI_KERNEL_DIR}/neon/tower_neon.cpp ${ZANDI_KERNEL_DIR}/neon/encode_neon.cpp)
 
 function(zandi_add_kernel_layer prefix out)
   zandi_kernel_objects(${prefix}_choice scalar ${ZANDI_KERNEL_CHOICE_SOURCES})

@@ -15,6 +15,10 @@ const TowerKernels& towerKernels(KernelSet set) {
         case KernelSet::Gfni:
             return kGfniKernels;
 #endif
+#if defined(ZANDI_HAVE_NEON)
+        case KernelSet::Neon:
+            return kNeonKernels;
+#endif
         default:
             return kScalarKernels;
     }

@@ -163,6 +163,8 @@ struct TowerKernels {
 // The highest set the decoder has in this build.
 #if defined(ZANDI_HAVE_SSSE3)
 inline constexpr KernelSet kTowerHighestSet = KernelSet::Gfni;
+#elif defined(ZANDI_HAVE_NEON)
+inline constexpr KernelSet kTowerHighestSet = KernelSet::Neon;
 #else
 inline constexpr KernelSet kTowerHighestSet = KernelSet::Scalar;
 #endif
@@ -177,6 +179,9 @@ extern const TowerKernels kScalarKernels;
 extern const TowerKernels kSsse3Kernels;
 extern const TowerKernels kAvx2Kernels;
 extern const TowerKernels kGfniKernels;
+#endif
+#if defined(ZANDI_HAVE_NEON)
+extern const TowerKernels kNeonKernels;
 #endif
 
 }  // namespace zandi

@@ -27,7 +27,8 @@ inline KernelSet loadEncodeKernelSet(const EncodeRecord* e) {
     uint32_t v;
     std::memcpy(&v, encodeGenerator(e)->fieldSlot, sizeof v);
     const KernelSet set = static_cast<KernelSet>(v);
-    return set == KernelSet::Ssse3 || set == KernelSet::Avx2 ? set : KernelSet::Scalar;
+    const bool encoderHas = set == KernelSet::Ssse3 || set == KernelSet::Avx2 || set == KernelSet::Neon;
+    return encoderHas ? set : KernelSet::Scalar;
 }
 
 // The kernel set an initialised encoder context encodes with (for the tests

@@ -182,6 +182,9 @@ TEST(EncodeKernelChoice, FollowsTheFeaturesAndTheCap) {
         EXPECT_EQ(initUnder(~0u, "ssse3"), KernelSet::Ssse3);
     }
     if (best == KernelSet::Avx2) EXPECT_EQ(initUnder(~0u, "gfni"), KernelSet::Avx2);
+#elif defined(ZANDI_HAVE_NEON)
+    EXPECT_EQ(best, KernelSet::Neon);
+    EXPECT_EQ(initUnder(~0u, "ssse3"), KernelSet::Neon);  // a cap of another family
 #else
     EXPECT_EQ(best, KernelSet::Scalar);
 #endif

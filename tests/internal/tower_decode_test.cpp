@@ -208,8 +208,12 @@ TEST(TowerKernelChoice, InitFollowsTheFeaturesAndTheCap) {
     for (KernelSet set : runnableSets()) {
         EXPECT_EQ(initUnder(code, ~0u, kernelSetName(set)), set);
         // The features cap as the variable does; the lower of the two wins.
+#if defined(ZANDI_HAVE_NEON)
+        EXPECT_EQ(initUnder(code, ZanCpuSSE2 | ZanCpuSSSE3, kernelSetName(set)), KernelSet::Scalar);
+#else
         EXPECT_EQ(initUnder(code, ZanCpuSSE2 | ZanCpuSSSE3, kernelSetName(set)),
                   set == KernelSet::Scalar ? KernelSet::Scalar : KernelSet::Ssse3);
+#endif
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -772,8 +773,12 @@ TEST(ZanrsLegacy, FormatVersionOneFilesAreStillRepaired) {
 class ZanrsCli : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A name of this run's own, so test runs from several build trees
+        // at once never share a folder.
+        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
         dir_ = fs::temp_directory_path() /
-               ("zanrs_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("zanrs_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+                std::to_string(stamp));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -1007,6 +1012,22 @@ void noCore() {
     setrlimit(RLIMIT_CORE, &none);
 }
 
+// True when a process that raises `signal` with its default action ends by
+// it. User-mode emulators keep some real-time signals for themselves and
+// cannot deliver those to the program they run.
+bool signalEndsAProcess(int signal) {
+    const pid_t child = fork();
+    if (child == 0) {
+        noCore();
+        std::signal(signal, SIG_DFL);
+        raise(signal);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == signal;
+}
+
 // Every signal that ends the process and can be caught: the run removes
 // its temporary file, ends by that very signal, and leaves the previous OUT
 // byte for byte.
@@ -1028,6 +1049,7 @@ TEST_F(ZanrsCli, EveryCatchableSignalRemovesTheTemporaryFiles) {
     writeFile("out.zrs", previous);
     for (const int signal : signals) {
         SCOPED_TRACE("signal " + std::to_string(signal));
+        if (!signalEndsAProcess(signal)) continue;  // not deliverable here at all
         const pid_t child = spawn({"encode", "-j", "1", path("big"), path("out.zrs")}, noCore);
         EXPECT_TRUE(waitForTemporary(dir_, "out.zrs"));
         kill(child, signal);

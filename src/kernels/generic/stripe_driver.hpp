@@ -119,3 +119,26 @@ size_t firstNonzeroByProduct(const uint8_t* t, int32_t rows, int32_t cols, const
 }
 
 }  // namespace zandi::stripe
+
+namespace zandi::stripe {
+
+// The zero test of a set whose K::nonzero(t, pitch, rows, cols, in, pos, n)
+// gives bit j for a non-zero product in block j of [pos, pos + n) without
+// writing the product (n <= 64 blocks, a multiple of kVec); the tail
+// shorter than a vector goes through the product.
+template <class K>
+size_t firstNonzeroFused(const uint8_t* t, int32_t rows, int32_t cols, const uint8_t* const* in, size_t len,
+                         size_t from) {
+    static_assert(K::kVec == kZeroBlockBytes);
+    const size_t pitch = size_t(cols) * K::kStride;
+    const size_t body = len / K::kVec * K::kVec;
+    constexpr size_t kSpan = 16 * kZeroBlockBytes;
+    for (size_t pos = from; pos < body; pos += kSpan) {
+        const uint64_t bits = K::nonzero(t, pitch, rows, cols, in, pos, std::min(kSpan, body - pos));
+        if (bits != 0) return pos + size_t(__builtin_ctzll(bits)) * kZeroBlockBytes;
+    }
+    if (body < len && from <= body) return firstNonzeroByProduct<K>(t, rows, cols, in, len, body);
+    return len;
+}
+
+}  // namespace zandi::stripe

@@ -17,6 +17,29 @@
 #include "stripe/stripe_checks.hpp"
 
 namespace zandi::stripe {
+namespace {
+
+// out[r] = (accumulate ? out[r] : 0) ^ sum_c coeffs[r][c] * in[c] over
+// vectors of len bytes, through the bulk kernel in blocks of at most 16 x 16
+// coefficients (whose tables fit on the stack).
+void mulRows(zandi::KernelSet set, const Gf256& gf, const uint8_t* coeffs, int32_t rows, int32_t cols,
+             const uint8_t* const* in, uint8_t* const* out, size_t len, bool accumulate) {
+    constexpr int32_t kBlock = 16;
+    alignas(64) uint8_t tables[kBlock * kBlock * kTableBytes];
+    uint8_t block[kBlock * kBlock];
+    for (int32_t r0 = 0; r0 < rows; r0 += kBlock) {
+        const int32_t rr = rows - r0 < kBlock ? rows - r0 : kBlock;
+        for (int32_t c0 = 0; c0 < cols; c0 += kBlock) {
+            const int32_t cc = cols - c0 < kBlock ? cols - c0 : kBlock;
+            for (int32_t r = 0; r < rr; ++r)
+                for (int32_t c = 0; c < cc; ++c) block[r * cc + c] = coeffs[(r0 + r) * cols + c0 + c];
+            zandi::stripePrepare(set, gf.exp, gf.log, block, rr, cc, tables);
+            zandi::stripeMulMatrix(set, tables, rr, cc, in + c0, out + r0, len, accumulate || c0 > 0);
+        }
+    }
+}
+
+}  // namespace
 
 void buildPlan(const StripeContext_8u* context, const uint8_t* erased, const uint8_t* rebuild, int32_t rowCount,
                uint8_t* plan) {
@@ -41,25 +64,34 @@ void buildPlan(const StripeContext_8u* context, const uint8_t* erased, const uin
     for (int32_t i = 0; i < u; ++i) ph.inputs[nk + i] = chosen[i];
     for (int32_t i = 0; i < rowCount; ++i) ph.outputs[i] = rebuild[i];
 
-    // data[lostData[i]] = sum_j X[i][j] * input[j]: X = [Ainv B | Ainv].
+    // data[lostData[i]] = sum_j X[i][j] * input[j], X = Ainv * Y with
+    // Y = [B | I] over the inputs (known data, then the chosen parity).
     // u <= min(k, n - k), so u * u <= 127 * 127 and u * k <= 127 * 128.
-    uint8_t A[127 * 127], Ainv[127 * 127], X[127 * 128];
+    uint8_t A[127 * 127], Ainv[127 * 127], X[127 * 128], Y[127 * 128];
     for (int32_t i = 0; i < u; ++i)
         for (int32_t j = 0; j < u; ++j) A[i * u + j] = P[(chosen[i] - k) * k + lostData[j]];
     if (u > 0) invert(gf, A, Ainv, u);
+    const uint8_t* yRows[127];
+    uint8_t* xRows[127];
     for (int32_t i = 0; i < u; ++i) {
-        uint8_t* row = X + i * k;
-        std::memset(row, 0, static_cast<size_t>(k));
-        for (int32_t s = 0; s < u; ++s) {
-            const uint8_t f = Ainv[i * u + s];
-            row[nk + s] = f;
-            const uint8_t* Prow = P + (chosen[s] - k) * k;
-            for (int32_t j = 0; j < nk; ++j) row[j] ^= gf.mul(f, Prow[known[j]]);
-        }
+        uint8_t* row = Y + i * k;
+        const uint8_t* Prow = P + (chosen[i] - k) * k;
+        for (int32_t j = 0; j < nk; ++j) row[j] = Prow[known[j]];
+        std::memset(row + nk, 0, static_cast<size_t>(u));
+        row[nk + i] = 1;
+        yRows[i] = row;
+        xRows[i] = X + i * k;
     }
+    const zandi::KernelSet set = static_cast<zandi::KernelSet>(h->kernelSet);
+    if (u > 0) mulRows(set, gf, Ainv, u, u, yRows, xRows, static_cast<size_t>(k), false);
 
-    // One row over the survivors per shard to rebuild.
+    // One row over the survivors per shard to rebuild: a lost data shard's
+    // row of X, or for a parity shard r its known-data part of P plus
+    // sum_i P[r][lostData[i]] * X[i].
     uint8_t M[127 * 128];  // rowCount <= n - k, so rowCount * k <= 127 * 128
+    uint8_t Q[127 * 127];  // parity rows rebuilt x u
+    uint8_t* parityRows[127];
+    int32_t parityCount = 0;
     int32_t lostIndex[255];
     for (int32_t i = 0; i < u; ++i) lostIndex[lostData[i]] = i;
     for (int32_t r = 0; r < rowCount; ++r) {
@@ -70,13 +102,16 @@ void buildPlan(const StripeContext_8u* context, const uint8_t* erased, const uin
             continue;
         }
         const uint8_t* Prow = P + (shard - k) * k;
-        std::memset(row, 0, static_cast<size_t>(k));
         for (int32_t j = 0; j < nk; ++j) row[j] = Prow[known[j]];
-        for (int32_t i = 0; i < u; ++i) gf.addScaled(row, X + i * k, Prow[lostData[i]], k);
+        std::memset(row + nk, 0, static_cast<size_t>(u));
+        for (int32_t i = 0; i < u; ++i) Q[parityCount * u + i] = Prow[lostData[i]];
+        parityRows[parityCount++] = row;
     }
+    if (u > 0 && parityCount > 0)
+        mulRows(set, gf, Q, parityCount, u, const_cast<const uint8_t* const*>(xRows), parityRows, static_cast<size_t>(k),
+            true);
     if (rowCount > 0)
-        zandi::stripePrepare(static_cast<zandi::KernelSet>(h->kernelSet), gf.exp, gf.log, M, rowCount, k,
-                             plan + sizeof(PlanHeader));
+        zandi::stripePrepare(set, gf.exp, gf.log, M, rowCount, k, plan + sizeof(PlanHeader));
     std::memcpy(plan, &ph, sizeof ph);
     const uint32_t id = CtxIdStripePlan;
     std::memcpy(plan, &id, sizeof id);

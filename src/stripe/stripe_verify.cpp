@@ -18,13 +18,25 @@
 namespace zandi::stripe {
 namespace {
 
-// Marks in `flags` (len bytes) the columns of the strip whose syndromes are
-// not all zero: flags[i] = OR over rows of syndromes[r][i].
-void markBadColumns(uint8_t* const* syndromes, int32_t rows, size_t len, uint8_t* flags) {
-    std::memcpy(flags, syndromes[0], len);
-    for (int32_t r = 1; r < rows; ++r) {
-        const uint8_t* s = syndromes[r];
-        for (size_t i = 0; i < len; ++i) flags[i] |= s[i];
+// Marks in `flags` (len bytes) the columns of the strip that are not
+// codewords: flags[i] = OR over rows of (P d)[r][i] ^ parity[r][i], the
+// syndromes of the check matrix [P | I], eight columns at a time.
+void markBadColumns(uint8_t* const* products, const uint8_t* const* parity, int32_t rows, size_t len,
+                    uint8_t* flags) {
+    const size_t words = len / 8;
+    for (int32_t r = 0; r < rows; ++r) {
+        const uint8_t* s = products[r];
+        const uint8_t* q = parity[r];
+        for (size_t w = 0; w < words; ++w) {
+            uint64_t a, b, f = 0;
+            std::memcpy(&a, s + 8 * w, 8);
+            std::memcpy(&b, q + 8 * w, 8);
+            if (r > 0) std::memcpy(&f, flags + 8 * w, 8);
+            f |= a ^ b;
+            std::memcpy(flags + 8 * w, &f, 8);
+        }
+        for (size_t i = 8 * words; i < len; ++i)
+            flags[i] = static_cast<uint8_t>((r > 0 ? flags[i] : 0) | (s[i] ^ q[i]));
     }
 }
 
@@ -37,6 +49,7 @@ void scanStrips(const StripeContext_8u* context, uint8_t* work, const uint8_t* c
     const WorkLayout W{L.n, L.k, L.p};
     const zandi::KernelSet set = kernelSetOf(context);
     const uint8_t* tables = bytes(context) + L.checkTables();
+    const uint8_t* encodeTables = bytes(context) + L.encodeTables();
     uint8_t* syndromes[254];
     for (int32_t r = 0; r < L.p; ++r) syndromes[r] = work + W.syndromes() + static_cast<size_t>(r) * kStrip;
     uint8_t* flags = work + W.failed();
@@ -47,8 +60,9 @@ void scanStrips(const StripeContext_8u* context, uint8_t* work, const uint8_t* c
         if (b >= len) break;
         const size_t strip = len - b < kStrip ? len - b : kStrip;
         for (int32_t j = 0; j < L.n; ++j) in[j] = view[j] + b;
-        zandi::stripeMulMatrix(set, tables, L.p, L.n, in, syndromes, strip, false);
-        markBadColumns(syndromes, L.p, strip, flags);
+        // H c = P d + parity: the product with P alone reads k shards, not n.
+        zandi::stripeMulMatrix(set, encodeTables, L.p, L.k, in, syndromes, strip, false);
+        markBadColumns(syndromes, in + L.k, L.p, strip, flags);
         visit(b, strip, static_cast<const uint8_t*>(flags));
         from = b + strip;
     }

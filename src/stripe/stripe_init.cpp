@@ -84,7 +84,7 @@ ZANDI_STRIPE_API Status ZANDI_CALL zansStripeInit_8u(int32_t shardCount, int32_t
 
     std::memcpy(base + 64, exp, 256);
     std::memcpy(base + 64 + 256, log, 256);
-    const zandi::KernelSet set = zandi::stripeBuiltSet(chooseKernelSet());
+    const zandi::KernelSet set = chooseKernelSet();
     zandi::stripePrepare(set, exp, log, P, p, k, base + L.encodeTables());
     zandi::stripePrepare(set, exp, log, H, p, n, base + L.checkTables());
 

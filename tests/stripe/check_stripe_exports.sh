@@ -24,7 +24,7 @@ case "$lib" in
 *)
     nm -D --defined-only "$lib" | awk '$2 ~ /^[TDBRVW]$/ {print $3}' | sed 's/@.*//' | sort -u > "$tmp/have"
     readelf -d "$lib" | awk '/NEEDED/{gsub(/[\[\]]/,"",$5); print $5}' | sort -u > "$tmp/imports"
-    allowed='^(libc\.so\.6|libm\.so\.6|ld-linux.*|libzandi\.so\.[0-9]+|libzancore\.so)$'
+    allowed='^(libc\.so\.6|libm\.so\.6|ld-linux.*|libzandi\.so\.[0-9]+|libzancore\.so(\.[0-9]+)?)$'
     ;;
 esac
 if ! diff -u "$tmp/want" "$tmp/have"; then

@@ -87,10 +87,14 @@ TEST(StripeCpp, EncodeMatchesTheEncoderAndRoundTrips) {
 TEST(StripeCpp, ErrorsComeAsErrorCodesOrExceptions) {
     const zandi::Field field(0x11D);
     std::error_code ec;
-    zandi::StripeCodec::create(zandi::Code(field, 256, 200), ec);
+    // A code that was refused makes no codec.
+    const zandi::Code refused = zandi::Code::create(field, 256, 200, zandi::FirstRoot{1}, ec);
     EXPECT_EQ(ec, zandi::Status::outOfRange);
+    EXPECT_FALSE(zandi::StripeCodec::create(refused, ec).valid());
+    EXPECT_EQ(ec, zandi::Status::nullPointer);
     const zandi::Field small(0x13);
-    zandi::StripeCodec::create(zandi::Code(small, 15, 11), ec);
+    // The stripe codec works over fields of degree 8 only.
+    EXPECT_FALSE(zandi::StripeCodec::create(zandi::Code(small, 15, 11), ec).valid());
     EXPECT_EQ(ec, zandi::Status::outOfRange);
 
     const zandi::StripeCodec codec(zandi::Code(field, 10, 8));

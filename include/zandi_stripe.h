@@ -235,7 +235,10 @@ ZANDI_STRIPE_API Status ZANDI_CALL zansStripeRebuild_8u(uint8_t* const* shards, 
 
 /* zansStripePlanInit_8u and zansStripeRebuild_8u in one call, the plan
  * built in workBuffer (zansStripePlanGetSize_8u bytes for the number of
- * shards rebuilt). Statuses of both, in the order of the conventions. */
+ * shards rebuilt). Statuses of both: shards, context or workBuffer null,
+ * then the identifier, then the pattern (StatusBadArgument); the shard
+ * pointers the pattern uses are tested after it (StatusNullPointer), the
+ * length last. */
 ZANDI_STRIPE_API Status ZANDI_CALL zansStripeRebuildOnce_8u(const int32_t* erasureList, int32_t erasureCount,
                                                             const int32_t* rebuildList, int32_t rebuildCount,
                                                             uint8_t* const* shards, uint64_t length,

@@ -18,6 +18,9 @@ write_basic_package_version_file(${_zandiPackageStage}/zandiConfigVersion.cmake 
 install(FILES ${_zandiPackageStage}/zandiConfig.cmake ${_zandiPackageStage}/zandiConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/zandi)
 zandi_install_pkgconfig(${PROJECT_SOURCE_DIR}/cmake/zandi.pc.in)
+if(TARGET zandistripe)
+  zandi_install_pkgconfig(${PROJECT_SOURCE_DIR}/cmake/zandistripe.pc.in)
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE-APACHE ${PROJECT_SOURCE_DIR}/LICENSE-MIT DESTINATION ${CMAKE_INSTALL_DOCDIR})
 if(TARGET zanrs)
   install(FILES ${PROJECT_SOURCE_DIR}/doc/zanrs.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

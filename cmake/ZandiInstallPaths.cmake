@@ -25,7 +25,10 @@ endif()
 # A second zandi.pc at the top of the build tree describes the build itself
 # (the headers of the source tree, the libraries of the build), so a project
 # can use a build without installing it (PKG_CONFIG_PATH=BUILD_DIR).
+# The file takes its name from the template: NAME.pc.in gives NAME.pc.
 function(zandi_install_pkgconfig template)
+  get_filename_component(_name ${template} NAME)
+  string(REGEX REPLACE "\\.pc\\.in$" "" _name "${_name}")
   # First pass now: everything but the prefix, which stays a placeholder
   # for the second pass at install time.
   set(ZANDI_PC_PREFIX "@CMAKE_INSTALL_PREFIX@")
@@ -43,16 +46,16 @@ function(zandi_install_pkgconfig template)
     set(_dest "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig")
   endif()
   set(_stage ${CMAKE_CURRENT_BINARY_DIR}/install-package/pkgconfig)
-  configure_file(${template} ${_stage}/zandi.pc.in @ONLY)
+  configure_file(${template} ${_stage}/${_name}.pc.in @ONLY)
   install(CODE "
-    configure_file(\"${_stage}/zandi.pc.in\" \"${_stage}/zandi.pc\" @ONLY)
+    configure_file(\"${_stage}/${_name}.pc.in\" \"${_stage}/${_name}.pc\" @ONLY)
     file(INSTALL DESTINATION \"${_dest}\"
-         TYPE FILE FILES \"${_stage}/zandi.pc\")")
+         TYPE FILE FILES \"${_stage}/${_name}.pc\")")
 
   # The build tree's own: the include directories of the zandi target.
   set(ZANDI_PC_PREFIX "${CMAKE_BINARY_DIR}")
   set(ZANDI_PC_LIBDIR "${CMAKE_ARCHIVE_OUTPUT_DIRECTORY}")
   set(ZANDI_PC_INCLUDEDIR "${PROJECT_SOURCE_DIR}/include")
   set(ZANDI_PC_CFLAGS "-I\${includedir}")
-  configure_file(${template} ${CMAKE_BINARY_DIR}/zandi.pc @ONLY)
+  configure_file(${template} ${CMAKE_BINARY_DIR}/${_name}.pc @ONLY)
 endfunction()

@@ -127,7 +127,7 @@ struct Avx512Kernel {
         for (int32_t r0 = 0; r0 < rows; r0 += 8) {
             const uint8_t* tr = t + size_t(r0) * pitch;
             uint8_t* const* o = out + r0;
-            switch (std::min(8, rows - r0)) {
+            switch (lesser(8, rows - r0)) {
                 case 1: rowsOf<1, 4>(tr, pitch, cols, in, o, pos, n, accumulate, stream); break;
                 case 2: rowsOf<2, 4>(tr, pitch, cols, in, o, pos, n, accumulate, stream); break;
                 case 3: rowsOf<3, 4>(tr, pitch, cols, in, o, pos, n, accumulate, stream); break;
@@ -145,7 +145,7 @@ struct Avx512Kernel {
         uint64_t bits = 0;
         for (int32_t r0 = 0; r0 < rows; r0 += 8) {
             const uint8_t* tr = t + size_t(r0) * pitch;
-            switch (std::min(8, rows - r0)) {
+            switch (lesser(8, rows - r0)) {
                 case 1: bits |= nonzeroBlocks<1, 4>(tr, pitch, cols, in, pos, n); break;
                 case 2: bits |= nonzeroBlocks<2, 4>(tr, pitch, cols, in, pos, n); break;
                 case 3: bits |= nonzeroBlocks<3, 4>(tr, pitch, cols, in, pos, n); break;

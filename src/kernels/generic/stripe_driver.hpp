@@ -16,7 +16,6 @@
 //   fence()     orders non-temporal stores before later ones.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -24,18 +23,24 @@
 #include "kernels/generic/stripe_tables.hpp"
 
 namespace zandi::stripe {
+// Internal linkage: every set's source compiles these with its own
+// instruction-set flags, so no copy may stand in for another at link time.
+namespace {
 
 // Inputs of one block of columns (cols * block bytes) fit in half of a
 // second-level cache of 1 MiB; blocks stay long enough to hide loop costs.
 constexpr size_t kBlockBudget = 512 * 1024;
 constexpr size_t kBlockMin = 1024;
 constexpr size_t kBlockMax = 64 * 1024;
-// Overwritten outputs at least this long go around the caches.
-constexpr size_t kStreamFrom = 64 * 1024;
+// Overwritten outputs go around the caches when the product's inputs and
+// outputs together pass this many bytes: they would not stay in the last
+// level anyway, and writing them through it evicts the next inputs. Below
+// it, cached stores are faster (a shard encoded and then sent stays hot).
+constexpr size_t kStreamFrom = size_t(32) << 20;
 
 inline size_t blockBytes(int32_t cols) {
     const size_t b = (kBlockBudget / size_t(cols)) & ~size_t(255);
-    return std::clamp(b, kBlockMin, kBlockMax);
+    return lesser(kBlockMax, b < kBlockMin ? kBlockMin : b);
 }
 
 template <class K>
@@ -56,14 +61,14 @@ void mulTail(const uint8_t* t, size_t pitch, int32_t rows, int32_t cols, const u
     const uint8_t* ip[kColChunk];
     uint8_t* op[kRowChunk];
     for (int32_t r0 = 0; r0 < rows; r0 += kRowChunk) {
-        const int32_t nr = std::min(kRowChunk, rows - r0);
+        const int32_t nr = lesser(kRowChunk, rows - r0);
         for (int32_t r = 0; r < nr; ++r) {
             std::memset(ob[r], 0, sizeof ob[r]);
             if (accumulate) std::memcpy(ob[r], out[r0 + r] + pos, n);
             op[r] = ob[r];
         }
         for (int32_t c0 = 0; c0 < cols; c0 += kColChunk) {
-            const int32_t nc = std::min(kColChunk, cols - c0);
+            const int32_t nc = lesser(kColChunk, cols - c0);
             for (int32_t c = 0; c < nc; ++c) {
                 std::memset(ib[c], 0, sizeof ib[c]);
                 std::memcpy(ib[c], in[c0 + c] + pos, n);
@@ -81,10 +86,11 @@ void mulMatrix(const uint8_t* t, int32_t rows, int32_t cols, const uint8_t* cons
                uint8_t* const* out, size_t len, bool accumulate) {
     const size_t pitch = size_t(cols) * K::kStride;
     const size_t body = len / K::kVec * K::kVec;
-    const bool stream = K::kCanStream && !accumulate && len >= kStreamFrom && outputsAligned<K>(out, rows);
+    const bool stream = K::kCanStream && !accumulate &&
+                        size_t(rows + cols) * len >= kStreamFrom && outputsAligned<K>(out, rows);
     const size_t block = blockBytes(cols);
     for (size_t pos = 0; pos < body; pos += block)
-        K::run(t, pitch, rows, cols, in, out, pos, std::min(block, body - pos), accumulate, stream);
+        K::run(t, pitch, rows, cols, in, out, pos, lesser(block, body - pos), accumulate, stream);
     if (body < len) mulTail<K>(t, pitch, rows, cols, in, out, body, len - body, accumulate);
     if (stream) K::fence();
 }
@@ -103,11 +109,11 @@ size_t firstNonzeroByProduct(const uint8_t* t, int32_t rows, int32_t cols, const
     const uint8_t* ip[kMaxDim];
     const size_t pitch = size_t(cols) * K::kStride;
     for (size_t pos = from; pos < len; pos += kSpan) {
-        const size_t n = std::min(kSpan, len - pos);
+        const size_t n = lesser(kSpan, len - pos);
         for (int32_t c = 0; c < cols; ++c) ip[c] = in[c] + pos;
         uint8_t any[kBlocks] = {};
         for (int32_t r0 = 0; r0 < rows; r0 += kRowChunk) {
-            const int32_t nr = std::min(kRowChunk, rows - r0);
+            const int32_t nr = lesser(kRowChunk, rows - r0);
             mulMatrix<K>(t + size_t(r0) * pitch, nr, cols, ip, op, n, false);
             for (int32_t r = 0; r < nr; ++r)
                 for (size_t i = 0; i < n; ++i) any[i / kZeroBlockBytes] |= scratch[r][i];
@@ -118,9 +124,6 @@ size_t firstNonzeroByProduct(const uint8_t* t, int32_t rows, int32_t cols, const
     return len;
 }
 
-}  // namespace zandi::stripe
-
-namespace zandi::stripe {
 
 // The zero test of a set whose K::nonzero(t, pitch, rows, cols, in, pos, n)
 // gives bit j for a non-zero product in block j of [pos, pos + n) without
@@ -134,11 +137,12 @@ size_t firstNonzeroFused(const uint8_t* t, int32_t rows, int32_t cols, const uin
     const size_t body = len / K::kVec * K::kVec;
     constexpr size_t kSpan = 16 * kZeroBlockBytes;
     for (size_t pos = from; pos < body; pos += kSpan) {
-        const uint64_t bits = K::nonzero(t, pitch, rows, cols, in, pos, std::min(kSpan, body - pos));
+        const uint64_t bits = K::nonzero(t, pitch, rows, cols, in, pos, lesser(kSpan, body - pos));
         if (bits != 0) return pos + size_t(__builtin_ctzll(bits)) * kZeroBlockBytes;
     }
     if (body < len && from <= body) return firstNonzeroByProduct<K>(t, rows, cols, in, len, body);
     return len;
 }
 
+}  // namespace
 }  // namespace zandi::stripe

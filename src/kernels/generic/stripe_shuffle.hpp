@@ -12,13 +12,15 @@
 // xor_(a, b).
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
 #include "kernels/generic/stripe_tables.hpp"
 
 namespace zandi::stripe {
+// Internal linkage: every set's source compiles these with its own
+// instruction-set flags, so no copy may stand in for another at link time.
+namespace {
 
 template <class V, int kRows, int kChunks>
 inline void shuffleStep(const uint8_t* t, size_t pitch, int32_t cols, const uint8_t* const* in,
@@ -71,7 +73,7 @@ struct ShuffleKernel {
         for (int32_t r0 = 0; r0 < rows; r0 += 4) {
             const uint8_t* tr = t + size_t(r0) * pitch;
             uint8_t* const* o = out + r0;
-            switch (std::min(4, rows - r0)) {
+            switch (lesser(4, rows - r0)) {
                 case 1: shuffleRows<V, 1, 2>(tr, pitch, cols, in, o, pos, n, accumulate); break;
                 case 2: shuffleRows<V, 2, 2>(tr, pitch, cols, in, o, pos, n, accumulate); break;
                 case 3: shuffleRows<V, 3, 2>(tr, pitch, cols, in, o, pos, n, accumulate); break;
@@ -82,4 +84,5 @@ struct ShuffleKernel {
     static void fence() {}
 };
 
+}  // namespace
 }  // namespace zandi::stripe

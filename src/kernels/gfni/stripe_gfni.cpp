@@ -62,7 +62,7 @@ struct GfniKernel {
         for (int32_t r0 = 0; r0 < rows; r0 += 4) {
             const uint8_t* tr = t + size_t(r0) * pitch;
             uint8_t* const* o = out + r0;
-            switch (std::min(4, rows - r0)) {
+            switch (lesser(4, rows - r0)) {
                 case 1: rowsOf<1>(tr, pitch, cols, in, o, pos, n, accumulate); break;
                 case 2: rowsOf<2>(tr, pitch, cols, in, o, pos, n, accumulate); break;
                 case 3: rowsOf<3>(tr, pitch, cols, in, o, pos, n, accumulate); break;

@@ -38,7 +38,7 @@ struct ScalarKernel {
         const uint64_t reduce = t[1];
         uint64_t multiples[8][kSpanWords];
         for (size_t p = pos; p < pos + n; p += kSpanWords * 8) {
-            const size_t words = std::min(kSpanWords, (pos + n - p) / 8);
+            const size_t words = lesser(kSpanWords, (pos + n - p) / 8);
             if (!accumulate)
                 for (int32_t r = 0; r < rows; ++r) std::memset(out[r] + p, 0, words * 8);
             for (int32_t c = 0; c < cols; ++c) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -78,6 +79,16 @@ uint8_t logMul(const Field& f, uint8_t a, uint8_t b) {
     return f.exp[(f.log[a] + f.log[b]) % 255];
 }
 
+// A buffer of exactly `size` bytes from a 64-byte boundary, so that a
+// shard at offset `skew` with `size - skew` bytes ends flush with it.
+struct FreeDeleter {
+    void operator()(uint8_t* p) const { std::free(p); }
+};
+using Buffer = std::unique_ptr<uint8_t[], FreeDeleter>;
+Buffer allocate(size_t size) {
+    return Buffer(static_cast<uint8_t*>(std::aligned_alloc(64, size == 0 ? 1 : size)));
+}
+
 std::vector<KernelSet> executableSets() {
     const uint32_t cpu = zanGetEnabledCpuFeatures();
     std::vector<KernelSet> sets{KernelSet::Scalar};
@@ -109,12 +120,12 @@ void checkProduct(const Field& f, const Product& p, std::mt19937& rng) {
     for (auto& x : m) x = uint8_t(byte(rng));
     if (m.size() > 2) m[1] = 0, m[2] = 1;  // zero and one coefficients too
 
-    std::vector<std::unique_ptr<uint8_t[]>> inStore, outStore;
+    std::vector<Buffer> inStore, outStore;
     std::vector<const uint8_t*> in;
     std::vector<uint8_t*> out;
     for (int32_t c = 0; c < p.cols; ++c) {
         const size_t skew = (p.skew + size_t(c)) % 64;
-        inStore.emplace_back(new uint8_t[p.len + skew]);
+        inStore.push_back(allocate(p.len + skew));
         uint8_t* d = inStore.back().get() + skew;
         for (size_t i = 0; i < p.len; ++i) d[i] = uint8_t(byte(rng));
         in.push_back(d);
@@ -123,7 +134,7 @@ void checkProduct(const Field& f, const Product& p, std::mt19937& rng) {
     for (auto& x : initial) x = uint8_t(byte(rng));
     for (int32_t r = 0; r < p.rows; ++r) {
         const size_t skew = p.skew == 0 ? 0 : (p.skew + 3 * size_t(r)) % 64;
-        outStore.emplace_back(new uint8_t[p.len + skew]);
+        outStore.push_back(allocate(p.len + skew));
         out.push_back(outStore.back().get() + skew);
         for (size_t i = 0; i < p.len; ++i) {
             uint8_t s = p.accumulate ? initial[r * p.len + i] : 0;
@@ -170,8 +181,8 @@ TEST(StripeKernels, ProductsOfEveryShapeAndLength) {
     }
 }
 
-// Long enough for the blocked loop and the non-temporal stores (aligned
-// outputs, overwritten) and the cached ones (skewed or accumulated).
+// Long enough for several blocks, and (the last case, 35 MiB in all, its
+// outputs aligned and overwritten) for the non-temporal stores.
 TEST(StripeKernels, LongShards) {
     const Field& f = allFields()[5];
     std::mt19937 rng(21);
@@ -180,6 +191,7 @@ TEST(StripeKernels, LongShards) {
         {4, 10, 70001, 3, false},
         {3, 8, 131072, 0, true},
         {12, 40, 65536 + 64, 0, false},
+        {2, 12, (size_t(5) << 19) + 64, 0, false},
     };
     for (const Product& p : cases) {
         SCOPED_TRACE(testing::Message() << p.rows << "x" << p.cols << " len " << p.len);

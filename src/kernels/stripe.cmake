@@ -22,19 +22,22 @@ if(NOT DEFINED ZANDI_X86)
 endif()
 
 # _zandi_stripe_set(NAME FILE FLAGS...): adds a set's source with its
-# flags when the compiler takes them, and tells the dispatch it exists.
+# flags (if any) when the compiler takes them, and tells the dispatch it
+# exists.
 function(_zandi_stripe_set name file)
   set(_src ${_zs_dir}/${file})
   if(NOT EXISTS ${_src})
     return()
   endif()
-  string(MAKE_C_IDENTIFIER "zandi_stripe_flags_${name}" _var)
-  set(CMAKE_REQUIRED_QUIET ON)
-  check_cxx_compiler_flag("${ARGN}" ${_var})
-  if(NOT ${_var})
-    return()
+  if(ARGN)
+    string(MAKE_C_IDENTIFIER "zandi_stripe_flags_${name}" _var)
+    set(CMAKE_REQUIRED_QUIET ON)
+    check_cxx_compiler_flag("${ARGN}" ${_var})
+    if(NOT ${_var})
+      return()
+    endif()
+    set_source_files_properties(${_src} PROPERTIES COMPILE_OPTIONS "${ARGN}")
   endif()
-  set_source_files_properties(${_src} PROPERTIES COMPILE_OPTIONS "${ARGN}")
   set(_zs_sources ${_zs_sources} ${_src} PARENT_SCOPE)
   string(TOUPPER ${name} _up)
   set(_zs_defines ${_zs_defines} ZANDI_STRIPE_HAVE_${_up}=1 PARENT_SCOPE)
@@ -47,7 +50,7 @@ if(ZANDI_X86)
   _zandi_stripe_set(avx512 avx512/stripe_avx512.cpp -mavx2 -mavx512f -mavx512bw -mavx512vl -mgfni)
 elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$" AND NOT ZANDI_PORTABLE)
   # Advanced SIMD is part of every 64-bit ARM processor: no flag needed.
-  _zandi_stripe_set(neon neon/stripe_neon.cpp -DZANDI_STRIPE_NEON_SOURCE=1)
+  _zandi_stripe_set(neon neon/stripe_neon.cpp)
 endif()
 
 add_library(zandi_stripe_kernels OBJECT ${_zs_sources})

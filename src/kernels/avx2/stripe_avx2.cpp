@@ -12,6 +12,7 @@ namespace {
 
 struct Avx2Ops {
     using T = __m256i;
+    static constexpr int kRows = 4, kChunks = 2;
     static constexpr size_t kBytes = 32;
     static T load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
     static void store(uint8_t* p, T v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }

@@ -30,7 +30,7 @@ inline __m512i times(__m512i x, __m512i m) { return _mm512_gf2p8affine_epi64_epi
 
 // acc[r][k] = sum over c of T[r][c] * in[c][p + 64k .. ], for kRows rows.
 template <int kRows, int kChunks>
-inline void products(const uint8_t* t, size_t pitch, int32_t cols, const uint8_t* const* in, size_t p,
+[[gnu::always_inline]] inline void products(const uint8_t* t, size_t pitch, int32_t cols, const uint8_t* const* in, size_t p,
                      __m512i (&acc)[kRows][kChunks]) {
     int32_t c = 0;
     for (; c + 2 <= cols; c += 2) {
@@ -62,7 +62,7 @@ inline void products(const uint8_t* t, size_t pitch, int32_t cols, const uint8_t
 }
 
 template <int kRows, int kChunks>
-inline void step(const uint8_t* t, size_t pitch, int32_t cols, const uint8_t* const* in, uint8_t* const* out,
+[[gnu::always_inline]] inline void step(const uint8_t* t, size_t pitch, int32_t cols, const uint8_t* const* in, uint8_t* const* out,
                  size_t p, bool accumulate, bool stream) {
     __m512i acc[kRows][kChunks];
     for (int r = 0; r < kRows; ++r)
@@ -83,7 +83,13 @@ void rowsOf(const uint8_t* t, size_t pitch, int32_t cols, const uint8_t* const* 
             size_t pos, size_t n, bool accumulate, bool stream) {
     constexpr size_t kStep = 64 * kChunks;
     size_t p = pos;
-    for (; p + kStep <= pos + n; p += kStep) step<kRows, kChunks>(t, pitch, cols, in, out, p, accumulate, stream);
+    if (accumulate) {
+        for (; p + kStep <= pos + n; p += kStep) step<kRows, kChunks>(t, pitch, cols, in, out, p, true, false);
+    } else if (stream) {
+        for (; p + kStep <= pos + n; p += kStep) step<kRows, kChunks>(t, pitch, cols, in, out, p, false, true);
+    } else {
+        for (; p + kStep <= pos + n; p += kStep) step<kRows, kChunks>(t, pitch, cols, in, out, p, false, false);
+    }
     for (; p < pos + n; p += 64) step<kRows, 1>(t, pitch, cols, in, out, p, accumulate, stream);
 }
 

@@ -7,7 +7,7 @@
 // once and used for all kRows outputs, so a product costs two shuffles
 // and two XORs.
 //
-// V provides: type T, kBytes, load(p), store(p, v), zero(), lowNibbles(v),
+// V provides: type T, kBytes, kRows, kChunks, load(p), store(p, v), zero(), lowNibbles(v),
 // highNibbles(v), table(p) (16 bytes at p in every lane), shuffle(t, i),
 // xor_(a, b).
 #pragma once
@@ -60,8 +60,18 @@ inline void shuffleRows(const uint8_t* t, size_t pitch, int32_t cols, const uint
     for (; p < pos + n; p += V::kBytes) shuffleStep<V, kRows, 1>(t, pitch, cols, in, out, p, accumulate);
 }
 
-// The kernel type of stripe_driver.hpp for a shuffle set: groups of four
-// outputs, two vectors per step.
+// Runs the rows [0, nr) in steps of kRows x kChunks, nr <= kRows.
+template <class V, int kRows, int kChunks>
+inline void shuffleGroup(int32_t nr, const uint8_t* t, size_t pitch, int32_t cols, const uint8_t* const* in,
+                         uint8_t* const* out, size_t pos, size_t n, bool accumulate) {
+    if constexpr (kRows > 1) {
+        if (nr < kRows) return shuffleGroup<V, kRows - 1, kChunks>(nr, t, pitch, cols, in, out, pos, n, accumulate);
+    }
+    shuffleRows<V, kRows, kChunks>(t, pitch, cols, in, out, pos, n, accumulate);
+}
+
+// The kernel type of stripe_driver.hpp for a shuffle set: groups of
+// V::kRows outputs, V::kChunks vectors per step.
 template <class V>
 struct ShuffleKernel {
     static constexpr size_t kStride = kNibbleStride;
@@ -70,16 +80,9 @@ struct ShuffleKernel {
 
     static void run(const uint8_t* t, size_t pitch, int32_t rows, int32_t cols, const uint8_t* const* in,
                     uint8_t* const* out, size_t pos, size_t n, bool accumulate, bool /*stream*/) {
-        for (int32_t r0 = 0; r0 < rows; r0 += 4) {
-            const uint8_t* tr = t + size_t(r0) * pitch;
-            uint8_t* const* o = out + r0;
-            switch (lesser(4, rows - r0)) {
-                case 1: shuffleRows<V, 1, 2>(tr, pitch, cols, in, o, pos, n, accumulate); break;
-                case 2: shuffleRows<V, 2, 2>(tr, pitch, cols, in, o, pos, n, accumulate); break;
-                case 3: shuffleRows<V, 3, 2>(tr, pitch, cols, in, o, pos, n, accumulate); break;
-                default: shuffleRows<V, 4, 2>(tr, pitch, cols, in, o, pos, n, accumulate); break;
-            }
-        }
+        for (int32_t r0 = 0; r0 < rows; r0 += V::kRows)
+            shuffleGroup<V, V::kRows, V::kChunks>(lesser(int32_t(V::kRows), rows - r0), t + size_t(r0) * pitch, pitch,
+                                                  cols, in, out + r0, pos, n, accumulate);
     }
     static void fence() {}
 };

@@ -13,6 +13,7 @@ namespace {
 
 struct NeonOps {
     using T = uint8x16_t;
+    static constexpr int kRows = 8, kChunks = 2;
     static constexpr size_t kBytes = 16;
     static T load(const uint8_t* p) { return vld1q_u8(p); }
     static void store(uint8_t* p, T v) { vst1q_u8(p, v); }

@@ -12,6 +12,7 @@ namespace {
 
 struct Ssse3Ops {
     using T = __m128i;
+    static constexpr int kRows = 4, kChunks = 2;
     static constexpr size_t kBytes = 16;
     static T load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
     static void store(uint8_t* p, T v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }

@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0 OR MIT
+# The README table of the stripe benches from their raw output
+# (lines "<op> <k>+<m> <bytes> <implementation> <MB/s>"): the run against
+# ISA-L 2.30 (with libfec), the run against ISA-L 2.32, and the clang build's
+# run against ISA-L 2.32. Ratios are taken within one run only.
+import sys
+
+
+def load(path):
+    runs = {}
+    try:
+        with open(path) as f:
+            for line in f:
+                op, shape, size, impl, mbs = line.split()
+                runs.setdefault((op, shape, int(size)), {})[impl] = float(mbs)
+    except FileNotFoundError:
+        pass
+    return runs
+
+
+def size_name(n):
+    if n % (1 << 20) == 0:
+        return f"{n >> 20} MiB"
+    if n % 1024 == 0:
+        return f"{n >> 10} KiB"
+    return f"{n / (1 << 20):.1f} MiB"
+
+
+def num(x):
+    return "—" if x is None else f"{x:,.0f}"
+
+
+def ratio(a, b):
+    return "—" if a is None or b is None or b == 0 else f"{a / b:.2f}×"
+
+
+r230, r232, clang = (load(p) for p in (sys.argv[1:] + ["", "", ""])[:3])
+cells = sorted(set(r230) | set(r232), key=lambda c: (c[0] != "encode", c[1], c[2]))
+shapes = ["223+32", "239+16", "10+4", "8+3", "17+3", "64+16"]
+keys = [(op, sh, n) for op in ("encode", "verify") for sh in shapes for n in sorted({c[2] for c in cells})
+        if (op, sh, n) in r232 and (op != "encode" or "zandi-avx2" in r232[(op, sh, n)] or n > 10 << 20)]
+
+print("| op | shape | shard | ISA-L 2.30 | ISA-L 2.32 | zandi AVX-512 | × 2.32 | × 2.30 "
+      "| ISA-L 2.32 AVX2 | zandi AVX2 | × | zandi GFNI-256 | zandi SSSE3 | zandi scalar "
+      "| AVX-512, clang | AVX2, clang |")
+print("|---|---|---|" + "---:|" * 13)
+for key in keys:
+    op, sh, n = key
+    a, b, c = r230.get(key, {}), r232.get(key, {}), clang.get(key, {})
+    if op == "encode":
+        z = b.get("zandi-avx512")
+        print(f"| encode | {sh} | {size_name(n)} | {num(a.get('isal-2.30'))} | {num(b.get('isal-2.32'))} "
+              f"| {num(z)} | {ratio(z, b.get('isal-2.32'))} | {ratio(a.get('zandi-avx512'), a.get('isal-2.30'))} "
+              f"| {num(b.get('isal-2.32-avx2'))} | {num(b.get('zandi-avx2'))} "
+              f"| {ratio(b.get('zandi-avx2'), b.get('isal-2.32-avx2'))} | {num(b.get('zandi-gfni'))} "
+              f"| {num(b.get('zandi-ssse3'))} | {num(b.get('zandi-scalar'))} "
+              f"| {num(c.get('zandi-avx512'))} | {num(c.get('zandi-avx2'))} |")
+    else:
+        z = b.get("zandi-avx512-verify")
+        print(f"| verify 255 | {sh} | {size_name(n)} | {num(a.get('isal-2.30-encode'))} "
+              f"| {num(b.get('isal-2.32-encode'))} | {num(z)} | {ratio(z, b.get('isal-2.32-encode'))} "
+              f"| {ratio(a.get('zandi-avx512-verify'), a.get('isal-2.30-encode'))} | | | | | | | | |")
+
+fec = [(k, v) for k, v in sorted(r230.items()) if "libfec" in v]
+if fec:
+    print()
+    print("| scalar set beside libfec's single-codeword encoder | shard | libfec | zandi scalar | × |")
+    print("|---|---|---:|---:|---:|")
+    for (op, sh, n), v in fec:
+        print(f"| encode {sh} | {size_name(n)} | {num(v['libfec'])} | {num(v['zandi-scalar'])} "
+              f"| {ratio(v['zandi-scalar'], v['libfec'])} |")
+
+big = [(k, v) for k, v in sorted(r232.items()) if k[0] == "encode" and k[2] > 10 << 20]
+if big:
+    print()
+    print("| large stripes (AVX-512) | shard | MB/s | same shape at 64 KiB | slowdown |")
+    print("|---|---|---:|---:|---:|")
+    for (op, sh, n), v in big:
+        z = v.get("zandi-avx512")
+        ref = r232.get(("encode", sh, 65536), {}).get("zandi-avx512")
+        print(f"| encode {sh} | {size_name(n)} | {num(z)} | {num(ref)} | {ratio(ref, z)} |")

@@ -215,7 +215,8 @@ void benchShape(int k, int m, size_t len, const Options& opt) {
     report("encode", k, m, len, impls, double(k) * double(len), opt.budget);
 
     if (!opt.verify || k + m != 255) return;
-    // Verify: [A | I] times all 255 shards must be zero everywhere.
+    // Verify, two ways: parity ^ A * data zero everywhere (the against
+    // form), and [A | I] times all 255 shards zero everywhere.
     std::vector<uint8_t> h(size_t(m) * 255, 0);
     for (int r = 0; r < m; ++r) {
         for (int j = 0; j < k; ++j) h[size_t(r) * 255 + j] = a[size_t(r) * k + j];
@@ -223,21 +224,32 @@ void benchShape(int k, int m, size_t len, const Options& opt) {
     }
     std::vector<const uint8_t*> all(data.ptr.begin(), data.ptr.end());
     all.insert(all.end(), parity.ptr.begin(), parity.ptr.end());
+    std::vector<const uint8_t*> dataIn(data.ptr.begin(), data.ptr.end()), parityIn(parity.ptr.begin(), parity.ptr.end());
     std::vector<Impl> v;
     v.push_back(impls[0]);
     v[0].mbs.clear();
     v[0].name = std::string(ZANDI_BENCH_ISAL_NAME) + "-encode";
-    std::vector<uint8_t> ht(h.size() * zandi::kStripeTableBytes);
+    std::vector<uint8_t> ht(h.size() * zandi::kStripeTableBytes), at(a.size() * zandi::kStripeTableBytes);
     for (KernelSet s : sets) {
         if (s == KernelSet::Scalar) continue;
         zandi::stripePrepare(s, gf.exp, gf.log, h.data(), m, 255, ht.data());
-        if (zandi::stripeFirstNonzeroBlock(s, ht.data(), m, 255, all.data(), len, 0) != len) mismatch("verify", k, m, len);
+        zandi::stripePrepare(s, gf.exp, gf.log, a.data(), m, k, at.data());
+        if (zandi::stripeFirstNonzeroBlock(s, ht.data(), m, 255, all.data(), nullptr, len, 0) != len ||
+            zandi::stripeFirstNonzeroBlock(s, at.data(), m, k, dataIn.data(), parityIn.data(), len, 0) != len)
+            mismatch("verify", k, m, len);
     }
-    KernelSet best = sets.back();
+    const KernelSet best = sets.back();
     zandi::stripePrepare(best, gf.exp, gf.log, h.data(), m, 255, ht.data());
+    zandi::stripePrepare(best, gf.exp, gf.log, a.data(), m, k, at.data());
     v.push_back({std::string("zandi-") + setName(best) + "-verify", [&, best] {
                      cleanUpperState();
-                     if (zandi::stripeFirstNonzeroBlock(best, ht.data(), m, 255, all.data(), len, 0) != len) std::abort();
+                     if (zandi::stripeFirstNonzeroBlock(best, at.data(), m, k, dataIn.data(), parityIn.data(), len, 0) != len)
+                         std::abort();
+                 }, {}});
+    v.push_back({std::string("zandi-") + setName(best) + "-verify-full", [&, best] {
+                     cleanUpperState();
+                     if (zandi::stripeFirstNonzeroBlock(best, ht.data(), m, 255, all.data(), nullptr, len, 0) != len)
+                         std::abort();
                  }, {}});
     report("verify", k, m, len, v, double(k) * double(len), opt.budget);
 }

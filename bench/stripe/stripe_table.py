@@ -57,10 +57,11 @@ for key in keys:
               f"| {num(b.get('zandi-ssse3'))} | {num(b.get('zandi-scalar'))} "
               f"| {num(c.get('zandi-avx512'))} | {num(c.get('zandi-avx2'))} |")
     else:
-        z = b.get("zandi-avx512-verify")
-        print(f"| verify 255 | {sh} | {size_name(n)} | {num(a.get('isal-2.30-encode'))} "
-              f"| {num(b.get('isal-2.32-encode'))} | {num(z)} | {ratio(z, b.get('isal-2.32-encode'))} "
-              f"| {ratio(a.get('zandi-avx512-verify'), a.get('isal-2.30-encode'))} | | | | | | | | |")
+        for form, label in (("verify", "verify 255 (parity vs data)"), ("verify-full", "verify 255 ([A | I] · all)")):
+            z = b.get(f"zandi-avx512-{form}")
+            print(f"| {label} | {sh} | {size_name(n)} | {num(a.get('isal-2.30-encode'))} "
+                  f"| {num(b.get('isal-2.32-encode'))} | {num(z)} | {ratio(z, b.get('isal-2.32-encode'))} "
+                  f"| {ratio(a.get(f'zandi-avx512-{form}'), a.get('isal-2.30-encode'))} | | | | | | | | |")
 
 fec = [(k, v) for k, v in sorted(r230.items()) if "libfec" in v]
 if fec:

@@ -11,6 +11,7 @@
 #include <immintrin.h>
 
 #include <cstring>
+#include <type_traits>
 
 #include "kernels/generic/stripe_driver.hpp"
 #include "kernels/generic/stripe_sets.hpp"
@@ -93,34 +94,37 @@ void rowsOf(const uint8_t* t, size_t pitch, int32_t cols, const uint8_t* const* 
     for (; p < pos + n; p += 64) step<kRows, 1>(t, pitch, cols, in, out, p, accumulate, stream);
 }
 
-// Bit j set when the product of rows kRows is non-zero in 64-byte block j
-// of [pos, pos + n), n <= 64 * 64 a multiple of 64.
-template <int kRows, int kChunks>
-uint64_t nonzeroBlocks(const uint8_t* t, size_t pitch, int32_t cols, const uint8_t* const* in, size_t pos,
-                       size_t n) {
-    constexpr size_t kStep = 64 * kChunks;
+// Bit j set when some row r < kRows has a non-zero
+// (kAgainst ? against[r] : 0) ^ product in 64-byte block j of
+// [pos, pos + n), n <= 64 * 64 a multiple of 64.
+template <int kRows, int kChunks, bool kAgainst>
+uint64_t nonzeroBlocks(const uint8_t* t, size_t pitch, int32_t cols, const uint8_t* const* in,
+                       const uint8_t* const* against, size_t pos, size_t n) {
     uint64_t bits = 0;
     size_t p = pos;
-    for (; p + kStep <= pos + n; p += kStep) {
-        __m512i acc[kRows][kChunks];
-        for (auto& row : acc)
-            for (auto& v : row) v = _mm512_setzero_si512();
-        products<kRows, kChunks>(t, pitch, cols, in, p, acc);
-        for (int k = 0; k < kChunks; ++k) {
+    const auto test = [&](auto chunks) {
+        constexpr int kC = decltype(chunks)::value;
+        __m512i acc[kRows][kC];
+        for (int r = 0; r < kRows; ++r)
+            for (int k = 0; k < kC; ++k) acc[r][k] = kAgainst ? load(against[r] + p + 64 * k) : _mm512_setzero_si512();
+        products<kRows, kC>(t, pitch, cols, in, p, acc);
+        for (int k = 0; k < kC; ++k) {
             __m512i any = acc[0][k];
             for (int r = 1; r < kRows; ++r) any = _mm512_or_si512(any, acc[r][k]);
             if (_mm512_test_epi64_mask(any, any)) bits |= uint64_t(1) << ((p - pos) / 64 + size_t(k));
         }
-    }
-    for (; p < pos + n; p += 64) {
-        __m512i acc[kRows][1];
-        for (auto& row : acc) row[0] = _mm512_setzero_si512();
-        products<kRows, 1>(t, pitch, cols, in, p, acc);
-        __m512i any = acc[0][0];
-        for (int r = 1; r < kRows; ++r) any = _mm512_or_si512(any, acc[r][0]);
-        if (_mm512_test_epi64_mask(any, any)) bits |= uint64_t(1) << ((p - pos) / 64);
-    }
+        p += 64 * kC;
+    };
+    while (p + 64 * kChunks <= pos + n) test(std::integral_constant<int, kChunks>{});
+    while (p < pos + n) test(std::integral_constant<int, 1>{});
     return bits;
+}
+
+template <int kRows, int kChunks>
+uint64_t nonzeroRows(const uint8_t* t, size_t pitch, int32_t cols, const uint8_t* const* in,
+                     const uint8_t* const* against, size_t pos, size_t n) {
+    return against ? nonzeroBlocks<kRows, kChunks, true>(t, pitch, cols, in, against, pos, n)
+                   : nonzeroBlocks<kRows, kChunks, false>(t, pitch, cols, in, against, pos, n);
 }
 
 struct Avx512Kernel {
@@ -147,19 +151,20 @@ struct Avx512Kernel {
     }
 
     static uint64_t nonzero(const uint8_t* t, size_t pitch, int32_t rows, int32_t cols, const uint8_t* const* in,
-                            size_t pos, size_t n) {
+                            const uint8_t* const* against, size_t pos, size_t n) {
         uint64_t bits = 0;
         for (int32_t r0 = 0; r0 < rows; r0 += 8) {
             const uint8_t* tr = t + size_t(r0) * pitch;
+            const uint8_t* const* ag = against ? against + r0 : nullptr;
             switch (lesser(8, rows - r0)) {
-                case 1: bits |= nonzeroBlocks<1, 4>(tr, pitch, cols, in, pos, n); break;
-                case 2: bits |= nonzeroBlocks<2, 4>(tr, pitch, cols, in, pos, n); break;
-                case 3: bits |= nonzeroBlocks<3, 4>(tr, pitch, cols, in, pos, n); break;
-                case 4: bits |= nonzeroBlocks<4, 4>(tr, pitch, cols, in, pos, n); break;
-                case 5: bits |= nonzeroBlocks<5, 2>(tr, pitch, cols, in, pos, n); break;
-                case 6: bits |= nonzeroBlocks<6, 2>(tr, pitch, cols, in, pos, n); break;
-                case 7: bits |= nonzeroBlocks<7, 2>(tr, pitch, cols, in, pos, n); break;
-                default: bits |= nonzeroBlocks<8, 2>(tr, pitch, cols, in, pos, n); break;
+                case 1: bits |= nonzeroRows<1, 4>(tr, pitch, cols, in, ag, pos, n); break;
+                case 2: bits |= nonzeroRows<2, 4>(tr, pitch, cols, in, ag, pos, n); break;
+                case 3: bits |= nonzeroRows<3, 4>(tr, pitch, cols, in, ag, pos, n); break;
+                case 4: bits |= nonzeroRows<4, 4>(tr, pitch, cols, in, ag, pos, n); break;
+                case 5: bits |= nonzeroRows<5, 2>(tr, pitch, cols, in, ag, pos, n); break;
+                case 6: bits |= nonzeroRows<6, 2>(tr, pitch, cols, in, ag, pos, n); break;
+                case 7: bits |= nonzeroRows<7, 2>(tr, pitch, cols, in, ag, pos, n); break;
+                default: bits |= nonzeroRows<8, 2>(tr, pitch, cols, in, ag, pos, n); break;
             }
         }
         return bits;
@@ -176,8 +181,8 @@ void mulAvx512(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t*
 }
 
 size_t firstNonzeroAvx512(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in,
-                          size_t len, size_t from) {
-    return firstNonzeroFused<Avx512Kernel>(tables, rows, cols, in, len, from);
+                          const uint8_t* const* against, size_t len, size_t from) {
+    return firstNonzeroFused<Avx512Kernel>(tables, rows, cols, in, against, len, from);
 }
 
 }  // namespace zandi::stripe

@@ -110,10 +110,11 @@ void stripeMulMatrix(KernelSet set, const uint8_t* tables, int32_t rows, int32_t
 
 #define ZANDI_STRIPE_CASE(name) \
     case KernelSet::name:       \
-        return stripe::firstNonzero##name(tables, rows, cols, in, len, from);
+        return stripe::firstNonzero##name(tables, rows, cols, in, against, len, from);
 
 size_t stripeFirstNonzeroBlock(KernelSet set, const uint8_t* tables, int32_t rows, int32_t cols,
-                               const uint8_t* const* in, size_t len, size_t from) {
+                               const uint8_t* const* in, const uint8_t* const* against, size_t len,
+                               size_t from) {
     if (from >= len) return len;
     switch (stripeBuiltSet(set)) {
 #if defined(ZANDI_STRIPE_HAVE_AVX512)
@@ -132,7 +133,7 @@ size_t stripeFirstNonzeroBlock(KernelSet set, const uint8_t* tables, int32_t row
         ZANDI_STRIPE_CASE(Neon)
 #endif
         default:
-            return stripe::firstNonzeroScalar(tables, rows, cols, in, len, from);
+            return stripe::firstNonzeroScalar(tables, rows, cols, in, against, len, from);
     }
 }
 #undef ZANDI_STRIPE_CASE

@@ -95,11 +95,11 @@ void mulMatrix(const uint8_t* t, int32_t rows, int32_t cols, const uint8_t* cons
     if (stream) K::fence();
 }
 
-// The zero test through the product: a block of every row into a stack
-// scratch, then its bytes ORed per zero block.
+// The zero test through the product: a block of every row (added to its
+// against row) into a stack scratch, then its bytes ORed per zero block.
 template <class K>
 size_t firstNonzeroByProduct(const uint8_t* t, int32_t rows, int32_t cols, const uint8_t* const* in,
-                             size_t len, size_t from) {
+                             const uint8_t* const* against, size_t len, size_t from) {
     constexpr size_t kSpan = 1024;
     constexpr int32_t kRowChunk = 8;
     constexpr size_t kBlocks = kSpan / kZeroBlockBytes;
@@ -114,7 +114,9 @@ size_t firstNonzeroByProduct(const uint8_t* t, int32_t rows, int32_t cols, const
         uint8_t any[kBlocks] = {};
         for (int32_t r0 = 0; r0 < rows; r0 += kRowChunk) {
             const int32_t nr = lesser(kRowChunk, rows - r0);
-            mulMatrix<K>(t + size_t(r0) * pitch, nr, cols, ip, op, n, false);
+            if (against)
+                for (int32_t r = 0; r < nr; ++r) std::memcpy(scratch[r], against[r0 + r] + pos, n);
+            mulMatrix<K>(t + size_t(r0) * pitch, nr, cols, ip, op, n, against != nullptr);
             for (int32_t r = 0; r < nr; ++r)
                 for (size_t i = 0; i < n; ++i) any[i / kZeroBlockBytes] |= scratch[r][i];
         }
@@ -125,22 +127,22 @@ size_t firstNonzeroByProduct(const uint8_t* t, int32_t rows, int32_t cols, const
 }
 
 
-// The zero test of a set whose K::nonzero(t, pitch, rows, cols, in, pos, n)
-// gives bit j for a non-zero product in block j of [pos, pos + n) without
-// writing the product (n <= 64 blocks, a multiple of kVec); the tail
-// shorter than a vector goes through the product.
+// The zero test of a set whose K::nonzero(t, pitch, rows, cols, in, against,
+// pos, n) gives bit j for a non-zero sum in block j of [pos, pos + n)
+// without writing it (n <= 64 blocks, a multiple of kVec); the tail shorter
+// than a vector goes through the product.
 template <class K>
-size_t firstNonzeroFused(const uint8_t* t, int32_t rows, int32_t cols, const uint8_t* const* in, size_t len,
-                         size_t from) {
+size_t firstNonzeroFused(const uint8_t* t, int32_t rows, int32_t cols, const uint8_t* const* in,
+                         const uint8_t* const* against, size_t len, size_t from) {
     static_assert(K::kVec == kZeroBlockBytes);
     const size_t pitch = size_t(cols) * K::kStride;
     const size_t body = len / K::kVec * K::kVec;
     constexpr size_t kSpan = 16 * kZeroBlockBytes;
     for (size_t pos = from; pos < body; pos += kSpan) {
-        const uint64_t bits = K::nonzero(t, pitch, rows, cols, in, pos, lesser(kSpan, body - pos));
+        const uint64_t bits = K::nonzero(t, pitch, rows, cols, in, against, pos, lesser(kSpan, body - pos));
         if (bits != 0) return pos + size_t(__builtin_ctzll(bits)) * kZeroBlockBytes;
     }
-    if (body < len && from <= body) return firstNonzeroByProduct<K>(t, rows, cols, in, len, body);
+    if (body < len && from <= body) return firstNonzeroByProduct<K>(t, rows, cols, in, against, len, body);
     return len;
 }
 

@@ -59,11 +59,16 @@ constexpr size_t kStripeZeroBlock = 64;
 // The zero test of verify, fused: the smallest multiple b of
 // kStripeZeroBlock with from <= b < len such that some r < rows and some
 // i in [b, min(b + kStripeZeroBlock, len)) have
-// sum over c of M[r][c] * in[c][i] != 0; len when there is none. `from` is
-// a multiple of kStripeZeroBlock. Reads only bytes [from, len) of every
-// input (it may stop early) and writes nothing: for the syndromes of a
-// block it reports, run stripeMulMatrix on that block.
+//   against[r][i] ^ sum over c of M[r][c] * in[c][i] != 0
+// (against[r][i] taken as 0 when against is null); len when there is none.
+// With M the parity rows of a systematic code, in its data shards and
+// against its parity shards, that is "parity == M * data", the cheapest
+// check of a stripe. `from` is a multiple of kStripeZeroBlock. Reads only
+// bytes [from, len) of every input and of every against row (it may stop
+// early) and writes nothing: for the syndromes of a block it reports, run
+// stripeMulMatrix on that block.
 size_t stripeFirstNonzeroBlock(KernelSet set, const uint8_t* tables, int32_t rows, int32_t cols,
-                               const uint8_t* const* in, size_t len, size_t from);
+                               const uint8_t* const* in, const uint8_t* const* against, size_t len,
+                               size_t from);
 
 }  // namespace zandi

@@ -23,7 +23,7 @@ namespace zandi::stripe {
 namespace {
 
 template <class V, int kRows, int kChunks>
-inline void shuffleStep(const uint8_t* t, size_t pitch, int32_t cols, const uint8_t* const* in,
+[[gnu::always_inline]] inline void shuffleStep(const uint8_t* t, size_t pitch, int32_t cols, const uint8_t* const* in,
                         uint8_t* const* out, size_t p, bool accumulate) {
     using T = typename V::T;
     T acc[kRows][kChunks];
@@ -55,8 +55,11 @@ inline void shuffleRows(const uint8_t* t, size_t pitch, int32_t cols, const uint
                         uint8_t* const* out, size_t pos, size_t n, bool accumulate) {
     constexpr size_t kStep = size_t(kChunks) * V::kBytes;
     size_t p = pos;
-    for (; p + kStep <= pos + n; p += kStep)
-        shuffleStep<V, kRows, kChunks>(t, pitch, cols, in, out, p, accumulate);
+    if (accumulate) {
+        for (; p + kStep <= pos + n; p += kStep) shuffleStep<V, kRows, kChunks>(t, pitch, cols, in, out, p, true);
+    } else {
+        for (; p + kStep <= pos + n; p += kStep) shuffleStep<V, kRows, kChunks>(t, pitch, cols, in, out, p, false);
+    }
     for (; p < pos + n; p += V::kBytes) shuffleStep<V, kRows, 1>(t, pitch, cols, in, out, p, accumulate);
 }
 

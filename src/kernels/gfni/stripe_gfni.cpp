@@ -80,9 +80,9 @@ void mulGfni(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* c
     mulMatrix<GfniKernel>(tables, rows, cols, in, out, len, accumulate);
 }
 
-size_t firstNonzeroGfni(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in, size_t len,
-                        size_t from) {
-    return firstNonzeroByProduct<GfniKernel>(tables, rows, cols, in, len, from);
+size_t firstNonzeroGfni(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in,
+                   const uint8_t* const* against, size_t len, size_t from) {
+    return firstNonzeroByProduct<GfniKernel>(tables, rows, cols, in, against, len, from);
 }
 
 }  // namespace zandi::stripe

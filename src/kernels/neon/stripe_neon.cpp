@@ -34,9 +34,9 @@ void mulNeon(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* c
     mulMatrix<Kernel>(tables, rows, cols, in, out, len, accumulate);
 }
 
-size_t firstNonzeroNeon(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in, size_t len,
-                        size_t from) {
-    return firstNonzeroByProduct<Kernel>(tables, rows, cols, in, len, from);
+size_t firstNonzeroNeon(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in,
+                   const uint8_t* const* against, size_t len, size_t from) {
+    return firstNonzeroByProduct<Kernel>(tables, rows, cols, in, against, len, from);
 }
 
 }  // namespace zandi::stripe

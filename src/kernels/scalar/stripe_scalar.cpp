@@ -75,8 +75,8 @@ void mulScalar(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t*
 }
 
 size_t firstNonzeroScalar(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in,
-                          size_t len, size_t from) {
-    return firstNonzeroByProduct<ScalarKernel>(tables, rows, cols, in, len, from);
+                   const uint8_t* const* against, size_t len, size_t from) {
+    return firstNonzeroByProduct<ScalarKernel>(tables, rows, cols, in, against, len, from);
 }
 
 }  // namespace zandi::stripe

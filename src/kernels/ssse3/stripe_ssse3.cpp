@@ -35,9 +35,9 @@ void mulSsse3(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* 
     mulMatrix<Kernel>(tables, rows, cols, in, out, len, accumulate);
 }
 
-size_t firstNonzeroSsse3(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in, size_t len,
-                        size_t from) {
-    return firstNonzeroByProduct<Kernel>(tables, rows, cols, in, len, from);
+size_t firstNonzeroSsse3(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in,
+                   const uint8_t* const* against, size_t len, size_t from) {
+    return firstNonzeroByProduct<Kernel>(tables, rows, cols, in, against, len, from);
 }
 
 }  // namespace zandi::stripe

@@ -209,21 +209,23 @@ TEST(StripeKernels, EveryField) {
     }
 }
 
-// Parity from A, then [A | I] times [data; parity] is zero in every
-// column; a changed byte shows exactly in its zero block.
+// Parity from A; then [A | I] times [data; parity] is zero in every
+// column, and so is parity ^ A times data (the against form). A changed
+// byte shows exactly in its zero block, in both forms.
 TEST(StripeKernels, FirstNonzeroBlock) {
     std::mt19937 rng(23);
     std::uniform_int_distribution<int> byte(0, 255);
     struct Case {
         int32_t k, p;
         size_t len;
-        std::vector<size_t> flips;
+        std::vector<size_t> flips;  // flip j changes shard j % n
         size_t from;
     };
     const Case cases[] = {
-        {10, 4, 4096, {}, 0},        {10, 4, 4096, {4095}, 0},   {10, 4, 1000, {0}, 0},
-        {223, 32, 700, {130, 650}, 0}, {223, 32, 700, {130, 650}, 192}, {3, 2, 65, {64}, 0},
-        {8, 3, 5000, {70, 4999}, 64}, {8, 3, 5000, {70}, 128},  {17, 3, 1, {0}, 0},
+        {10, 4, 4096, {}, 0},          {10, 4, 4096, {4095}, 0},          {10, 4, 1000, {0}, 0},
+        {223, 32, 700, {130, 650}, 0}, {223, 32, 700, {130, 650}, 192},   {3, 2, 65, {64}, 0},
+        {8, 3, 5000, {70, 4999}, 64},  {8, 3, 5000, {70}, 128},           {17, 3, 1, {0}, 0},
+        {2, 2, 300, {5, 200, 7, 9}, 0}, {223, 32, 4096, {3000, 3100}, 0},
     };
     for (const Field* f : {&allFields()[0], &allFields()[29]}) {
         for (const Case& c : cases) {
@@ -235,29 +237,42 @@ TEST(StripeKernels, FirstNonzeroBlock) {
                 for (int32_t j = 0; j < c.k; ++j) check[size_t(r) * n + j] = a[size_t(r) * c.k + j];
                 check[size_t(r) * n + c.k + r] = 1;
             }
-            std::vector<std::unique_ptr<uint8_t[]>> store;
+            std::vector<Buffer> store;
             std::vector<uint8_t*> shard;
             for (int32_t s = 0; s < n; ++s) {
-                store.emplace_back(new uint8_t[c.len + 1]);
+                store.push_back(allocate(c.len + 1));
                 shard.push_back(store.back().get() + (s % 2));
                 if (s < c.k)
                     for (size_t i = 0; i < c.len; ++i) shard[s][i] = uint8_t(byte(rng));
             }
             std::vector<const uint8_t*> data(shard.begin(), shard.begin() + c.k);
+            std::vector<const uint8_t*> parity(shard.begin() + c.k, shard.end());
             std::vector<const uint8_t*> all(shard.begin(), shard.end());
-            std::vector<uint8_t> t(check.size() * zandi::kStripeTableBytes);
+            std::vector<uint8_t> ta(a.size() * zandi::kStripeTableBytes), th(check.size() * zandi::kStripeTableBytes);
             size_t expect = c.len;
             for (size_t flip : c.flips)
                 if (flip >= c.from) expect = std::min(expect, flip / 64 * 64);
+            const auto flipAll = [&] {
+                for (size_t j = 0; j < c.flips.size(); ++j) shard[j % n][c.flips[j]] ^= uint8_t(1 + j);
+            };
             for (KernelSet set : executableSets()) {
                 SCOPED_TRACE(setName(set));
-                zandi::stripePrepare(set, f->exp, f->log, a.data(), c.p, c.k, t.data());
-                zandi::stripeMulMatrix(set, t.data(), c.p, c.k, data.data(), shard.data() + c.k, c.len, false);
-                zandi::stripePrepare(set, f->exp, f->log, check.data(), c.p, n, t.data());
-                ASSERT_EQ(c.len, zandi::stripeFirstNonzeroBlock(set, t.data(), c.p, n, all.data(), c.len, c.from));
-                for (size_t k = 0; k < c.flips.size(); ++k) shard[k % n][c.flips[k]] ^= uint8_t(1 + k);
-                EXPECT_EQ(expect, zandi::stripeFirstNonzeroBlock(set, t.data(), c.p, n, all.data(), c.len, c.from));
-                for (size_t k = 0; k < c.flips.size(); ++k) shard[k % n][c.flips[k]] ^= uint8_t(1 + k);
+                zandi::stripePrepare(set, f->exp, f->log, a.data(), c.p, c.k, ta.data());
+                zandi::stripeMulMatrix(set, ta.data(), c.p, c.k, data.data(), shard.data() + c.k, c.len, false);
+                zandi::stripePrepare(set, f->exp, f->log, check.data(), c.p, n, th.data());
+                const auto full = [&] {
+                    return zandi::stripeFirstNonzeroBlock(set, th.data(), c.p, n, all.data(), nullptr, c.len, c.from);
+                };
+                const auto against = [&] {
+                    return zandi::stripeFirstNonzeroBlock(set, ta.data(), c.p, c.k, data.data(), parity.data(), c.len,
+                                                          c.from);
+                };
+                ASSERT_EQ(c.len, full());
+                ASSERT_EQ(c.len, against());
+                flipAll();
+                EXPECT_EQ(expect, full());
+                EXPECT_EQ(expect, against());
+                flipAll();
             }
         }
     }

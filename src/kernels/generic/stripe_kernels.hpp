@@ -71,4 +71,10 @@ size_t stripeFirstNonzeroBlock(KernelSet set, const uint8_t* tables, int32_t row
                                const uint8_t* const* in, const uint8_t* const* against, size_t len,
                                size_t from);
 
+// The zero test of M * in alone (no rows added).
+inline size_t stripeFirstNonzeroBlock(KernelSet set, const uint8_t* tables, int32_t rows, int32_t cols,
+                                      const uint8_t* const* in, size_t len, size_t from) {
+    return stripeFirstNonzeroBlock(set, tables, rows, cols, in, nullptr, len, from);
+}
+
 }  // namespace zandi

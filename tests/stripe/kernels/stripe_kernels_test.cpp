@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#if defined(_WIN32)
+#include <malloc.h>
+#endif
 #include <cstring>
 #include <memory>
 #include <random>
@@ -81,13 +84,22 @@ uint8_t logMul(const Field& f, uint8_t a, uint8_t b) {
 
 // A buffer of exactly `size` bytes from a 64-byte boundary, so that a
 // shard at offset `skew` with `size - skew` bytes ends flush with it.
+#if defined(_WIN32)
+uint8_t* alignedBytes(size_t size) { return static_cast<uint8_t*>(_aligned_malloc(size == 0 ? 1 : size, 64)); }
+struct FreeDeleter {
+    void operator()(uint8_t* p) const { _aligned_free(p); }
+};
+#else
+uint8_t* alignedBytes(size_t size) {
+    void* p = nullptr;
+    return posix_memalign(&p, 64, size == 0 ? 1 : size) == 0 ? static_cast<uint8_t*>(p) : nullptr;
+}
 struct FreeDeleter {
     void operator()(uint8_t* p) const { std::free(p); }
 };
+#endif
 using Buffer = std::unique_ptr<uint8_t[], FreeDeleter>;
-Buffer allocate(size_t size) {
-    return Buffer(static_cast<uint8_t*>(std::aligned_alloc(64, size == 0 ? 1 : size)));
-}
+Buffer allocate(size_t size) { return Buffer(alignedBytes(size)); }
 
 std::vector<KernelSet> executableSets() {
     const uint32_t cpu = zanGetEnabledCpuFeatures();

@@ -293,11 +293,15 @@ void benchLibfec(int k, int m, size_t len, double budget) {
 int main(int argc, char** argv) {
     Options opt;
     bool quick = false, fec = true;
+    std::string onlyShape;
+    size_t onlySize = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string s = argv[i];
         if (s == "--quick") quick = true;
         else if (s == "--large") opt.large = true;
         else if (s == "--no-libfec") fec = false;
+        else if (s == "--shape" && i + 1 < argc) onlyShape = argv[++i];
+        else if (s == "--size" && i + 1 < argc) onlySize = std::strtoull(argv[++i], nullptr, 10);
         else if (s == "--set" && i + 1 < argc) {
             const std::string want = argv[++i];
             for (KernelSet k : executableSets())
@@ -314,15 +318,17 @@ int main(int argc, char** argv) {
         for (size_t len : sizes) {
             if (len == (9u << 20) && !sh.small) continue;
             if (quick && len > 65536) continue;
+            if (!onlyShape.empty() && onlyShape != std::to_string(sh.k) + "+" + std::to_string(sh.m)) continue;
+            if (onlySize != 0 && onlySize != len) continue;
             benchShape(sh.k, sh.m, len, opt);
         }
 #if ZANDI_BENCH_LIBFEC
-    if (fec)
+    if (fec && onlyShape.empty())
         for (size_t len : {size_t(4096), size_t(65536)}) benchLibfec(223, 32, len, opt.budget);
 #else
     (void)fec;
 #endif
-    if (opt.large) {
+    if (onlyShape.empty() && opt.large) {
         Options big = opt;
         big.verify = false;
         big.budget = 0.3;

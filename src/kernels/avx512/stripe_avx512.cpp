@@ -29,10 +29,12 @@ inline __m512i matrix(const uint8_t* t) {
 
 inline __m512i times(__m512i x, __m512i m) { return _mm512_gf2p8affine_epi64_epi8(x, m, 0); }
 
-// acc[r][k] = sum over c of T[r][c] * in[c][p + 64k .. ], for kRows rows.
+// acc[r][k] ^= sum over c of T[r][c] * in[c][p + 64k .. ], for kRows
+// rows; with a distance, each input's lines that far ahead are prefetched
+// into the second level.
 template <int kRows, int kChunks>
 [[gnu::always_inline]] inline void products(const uint8_t* t, size_t pitch, int32_t cols, const uint8_t* const* in, size_t p,
-                     __m512i (&acc)[kRows][kChunks]) {
+                     __m512i (&acc)[kRows][kChunks], size_t distance = 0) {
     int32_t c = 0;
     for (; c + 2 <= cols; c += 2) {
         const uint8_t* s0 = in[c] + p;
@@ -42,6 +44,11 @@ template <int kRows, int kChunks>
             x0[k] = load(s0 + 64 * k);
             x1[k] = load(s1 + 64 * k);
         }
+        if (distance != 0)
+            for (int k = 0; k < kChunks; ++k) {
+                _mm_prefetch(reinterpret_cast<const char*>(s0 + distance + 64 * k), _MM_HINT_T1);
+                _mm_prefetch(reinterpret_cast<const char*>(s1 + distance + 64 * k), _MM_HINT_T1);
+            }
         const uint8_t* tc = t + size_t(c) * kAffineStride;
         for (int r = 0; r < kRows; ++r) {
             const __m512i m0 = matrix(tc + size_t(r) * pitch);
@@ -54,6 +61,9 @@ template <int kRows, int kChunks>
         const uint8_t* s0 = in[c] + p;
         __m512i x0[kChunks];
         for (int k = 0; k < kChunks; ++k) x0[k] = load(s0 + 64 * k);
+        if (distance != 0)
+            for (int k = 0; k < kChunks; ++k)
+                _mm_prefetch(reinterpret_cast<const char*>(s0 + distance + 64 * k), _MM_HINT_T1);
         const uint8_t* tc = t + size_t(c) * kAffineStride;
         for (int r = 0; r < kRows; ++r) {
             const __m512i m0 = matrix(tc + size_t(r) * pitch);
@@ -64,12 +74,12 @@ template <int kRows, int kChunks>
 
 template <int kRows, int kChunks>
 [[gnu::always_inline]] inline void step(const uint8_t* t, size_t pitch, int32_t cols, const uint8_t* const* in, uint8_t* const* out,
-                 size_t p, bool accumulate, bool stream) {
+                 size_t p, bool accumulate, bool stream, size_t distance) {
     __m512i acc[kRows][kChunks];
     for (int r = 0; r < kRows; ++r)
         for (int k = 0; k < kChunks; ++k)
             acc[r][k] = accumulate ? load(out[r] + p + 64 * k) : _mm512_setzero_si512();
-    products<kRows, kChunks>(t, pitch, cols, in, p, acc);
+    products<kRows, kChunks>(t, pitch, cols, in, p, acc, distance);
     if (stream) {
         for (int r = 0; r < kRows; ++r)
             for (int k = 0; k < kChunks; ++k) _mm512_stream_si512(reinterpret_cast<__m512i*>(out[r] + p + 64 * k), acc[r][k]);
@@ -79,19 +89,32 @@ template <int kRows, int kChunks>
     }
 }
 
+// Software prefetching pays only with more input streams than the
+// processor's own prefetchers follow; with few (10 + 4, 8 + 3 from memory)
+// it halved the speed, with 17 or 223 it gained 20-50%.
+constexpr int32_t kPrefetchColumns = 16;
+constexpr size_t kPrefetchDistance = 2048;
+
+// Rows [0, kRows) over [pos, pos + n). With `ahead` > 0 bytes of input
+// after the block and enough columns, each step also prefetches the inputs
+// 2 KiB ahead (the next block when blocks are shorter), bounded by what is
+// there.
 template <int kRows, int kChunks>
 void rowsOf(const uint8_t* t, size_t pitch, int32_t cols, const uint8_t* const* in, uint8_t* const* out,
-            size_t pos, size_t n, bool accumulate, bool stream) {
+            size_t pos, size_t n, bool accumulate, bool stream, size_t ahead) {
     constexpr size_t kStep = 64 * kChunks;
+    const size_t distance = ahead == 0 || cols < kPrefetchColumns ? 0 : lesser(n, kPrefetchDistance) & ~size_t(63);
+    const size_t reach = pos + n + ahead;
+    const auto far = [&](size_t p) { return distance != 0 && p + distance + kStep <= reach ? distance : 0; };
     size_t p = pos;
     if (accumulate) {
-        for (; p + kStep <= pos + n; p += kStep) step<kRows, kChunks>(t, pitch, cols, in, out, p, true, false);
+        for (; p + kStep <= pos + n; p += kStep) step<kRows, kChunks>(t, pitch, cols, in, out, p, true, false, far(p));
     } else if (stream) {
-        for (; p + kStep <= pos + n; p += kStep) step<kRows, kChunks>(t, pitch, cols, in, out, p, false, true);
+        for (; p + kStep <= pos + n; p += kStep) step<kRows, kChunks>(t, pitch, cols, in, out, p, false, true, far(p));
     } else {
-        for (; p + kStep <= pos + n; p += kStep) step<kRows, kChunks>(t, pitch, cols, in, out, p, false, false);
+        for (; p + kStep <= pos + n; p += kStep) step<kRows, kChunks>(t, pitch, cols, in, out, p, false, false, far(p));
     }
-    for (; p < pos + n; p += 64) step<kRows, 1>(t, pitch, cols, in, out, p, accumulate, stream);
+    for (; p < pos + n; p += 64) step<kRows, 1>(t, pitch, cols, in, out, p, accumulate, stream, 0);
 }
 
 // Bit j set when some row r < kRows has a non-zero
@@ -107,7 +130,7 @@ uint64_t nonzeroBlocks(const uint8_t* t, size_t pitch, int32_t cols, const uint8
         __m512i acc[kRows][kC];
         for (int r = 0; r < kRows; ++r)
             for (int k = 0; k < kC; ++k) acc[r][k] = kAgainst ? load(against[r] + p + 64 * k) : _mm512_setzero_si512();
-        products<kRows, kC>(t, pitch, cols, in, p, acc);
+        products<kRows, kC>(t, pitch, cols, in, p, acc, 0);
         for (int k = 0; k < kC; ++k) {
             __m512i any = acc[0][k];
             for (int r = 1; r < kRows; ++r) any = _mm512_or_si512(any, acc[r][k]);
@@ -132,20 +155,23 @@ struct Avx512Kernel {
     static constexpr size_t kVec = 64;
     static constexpr bool kCanStream = true;
 
+    // The first group of rows reads the block from memory and prefetches
+    // for itself; the later ones find it in the second level.
     static void run(const uint8_t* t, size_t pitch, int32_t rows, int32_t cols, const uint8_t* const* in,
-                    uint8_t* const* out, size_t pos, size_t n, bool accumulate, bool stream) {
+                    uint8_t* const* out, size_t pos, size_t n, bool accumulate, bool stream, size_t ahead) {
         for (int32_t r0 = 0; r0 < rows; r0 += 8) {
+            const size_t a = r0 == 0 ? ahead : 0;
             const uint8_t* tr = t + size_t(r0) * pitch;
             uint8_t* const* o = out + r0;
             switch (lesser(8, rows - r0)) {
-                case 1: rowsOf<1, 4>(tr, pitch, cols, in, o, pos, n, accumulate, stream); break;
-                case 2: rowsOf<2, 4>(tr, pitch, cols, in, o, pos, n, accumulate, stream); break;
-                case 3: rowsOf<3, 4>(tr, pitch, cols, in, o, pos, n, accumulate, stream); break;
-                case 4: rowsOf<4, 4>(tr, pitch, cols, in, o, pos, n, accumulate, stream); break;
-                case 5: rowsOf<5, 2>(tr, pitch, cols, in, o, pos, n, accumulate, stream); break;
-                case 6: rowsOf<6, 2>(tr, pitch, cols, in, o, pos, n, accumulate, stream); break;
-                case 7: rowsOf<7, 2>(tr, pitch, cols, in, o, pos, n, accumulate, stream); break;
-                default: rowsOf<8, 2>(tr, pitch, cols, in, o, pos, n, accumulate, stream); break;
+                case 1: rowsOf<1, 4>(tr, pitch, cols, in, o, pos, n, accumulate, stream, a); break;
+                case 2: rowsOf<2, 4>(tr, pitch, cols, in, o, pos, n, accumulate, stream, a); break;
+                case 3: rowsOf<3, 4>(tr, pitch, cols, in, o, pos, n, accumulate, stream, a); break;
+                case 4: rowsOf<4, 4>(tr, pitch, cols, in, o, pos, n, accumulate, stream, a); break;
+                case 5: rowsOf<5, 2>(tr, pitch, cols, in, o, pos, n, accumulate, stream, a); break;
+                case 6: rowsOf<6, 2>(tr, pitch, cols, in, o, pos, n, accumulate, stream, a); break;
+                case 7: rowsOf<7, 2>(tr, pitch, cols, in, o, pos, n, accumulate, stream, a); break;
+                default: rowsOf<8, 2>(tr, pitch, cols, in, o, pos, n, accumulate, stream, a); break;
             }
         }
     }

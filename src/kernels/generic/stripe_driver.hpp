@@ -8,11 +8,12 @@
 //   kStride     table bytes per coefficient;
 //   kVec        bytes per vector (a power of two, at most 64);
 //   kCanStream  whether run() can write with non-temporal stores;
-//   run(t, pitch, rows, cols, in, out, pos, n, accumulate, stream):
+//   run(t, pitch, rows, cols, in, out, pos, n, accumulate, stream, ahead):
 //     for r < rows, pos <= i < pos + n (n a multiple of kVec):
 //     out[r][i] = (accumulate ? out[r][i] : 0) ^ sum_c T[r][c] * in[c][i],
 //     where the table of [r][c] is at t + r * pitch + c * kStride; reads and
-//     writes nothing else;
+//     writes nothing else. It may prefetch the inputs up to `ahead` bytes
+//     past pos + n (a hint, never a load);
 //   fence()     orders non-temporal stores before later ones.
 #pragma once
 
@@ -37,6 +38,9 @@ constexpr size_t kBlockMax = 64 * 1024;
 // level anyway, and writing them through it evicts the next inputs. Below
 // it, cached stores are faster (a shard encoded and then sent stays hot).
 constexpr size_t kStreamFrom = size_t(32) << 20;
+// Inputs and outputs together past this many bytes are not in the second
+// level: then a set may prefetch the next inputs while it works.
+constexpr size_t kPrefetchFrom = size_t(4) << 20;
 
 inline size_t blockBytes(int32_t cols) {
     const size_t b = (kBlockBudget / size_t(cols)) & ~size_t(255);
@@ -75,7 +79,7 @@ void mulTail(const uint8_t* t, size_t pitch, int32_t rows, int32_t cols, const u
                 ip[c] = ib[c];
             }
             K::run(t + size_t(r0) * pitch + size_t(c0) * K::kStride, pitch, nr, nc, ip, op, 0,
-                   K::kVec, true, false);
+                   K::kVec, true, false, 0);
         }
         for (int32_t r = 0; r < nr; ++r) std::memcpy(out[r0 + r] + pos, ob[r], n);
     }
@@ -89,8 +93,11 @@ void mulMatrix(const uint8_t* t, int32_t rows, int32_t cols, const uint8_t* cons
     const bool stream = K::kCanStream && !accumulate &&
                         size_t(rows + cols) * len >= kStreamFrom && outputsAligned<K>(out, rows);
     const size_t block = blockBytes(cols);
-    for (size_t pos = 0; pos < body; pos += block)
-        K::run(t, pitch, rows, cols, in, out, pos, lesser(block, body - pos), accumulate, stream);
+    const bool prefetch = size_t(rows + cols) * len >= kPrefetchFrom;
+    for (size_t pos = 0; pos < body; pos += block) {
+        const size_t n = lesser(block, body - pos);
+        K::run(t, pitch, rows, cols, in, out, pos, n, accumulate, stream, prefetch ? body - pos - n : 0);
+    }
     if (body < len) mulTail<K>(t, pitch, rows, cols, in, out, body, len - body, accumulate);
     if (stream) K::fence();
 }

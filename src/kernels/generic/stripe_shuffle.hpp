@@ -82,7 +82,7 @@ struct ShuffleKernel {
     static constexpr bool kCanStream = false;
 
     static void run(const uint8_t* t, size_t pitch, int32_t rows, int32_t cols, const uint8_t* const* in,
-                    uint8_t* const* out, size_t pos, size_t n, bool accumulate, bool /*stream*/) {
+                    uint8_t* const* out, size_t pos, size_t n, bool accumulate, bool /*stream*/, size_t /*ahead*/) {
         for (int32_t r0 = 0; r0 < rows; r0 += V::kRows)
             shuffleGroup<V, V::kRows, V::kChunks>(lesser(int32_t(V::kRows), rows - r0), t + size_t(r0) * pitch, pitch,
                                                   cols, in, out + r0, pos, n, accumulate);

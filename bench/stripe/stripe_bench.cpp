@@ -314,9 +314,11 @@ int main(int argc, char** argv) {
     };
     const Shape shapes[] = {{223, 32, false}, {239, 16, false}, {10, 4, true}, {8, 3, true}, {17, 3, true}, {64, 16, false}};
     const size_t sizes[] = {4096, 65536, 1 << 20, 9 << 20};
+    std::vector<size_t> lens(std::begin(sizes), std::end(sizes));
+    if (onlySize != 0) lens = {onlySize};
     for (const Shape& sh : shapes)
-        for (size_t len : sizes) {
-            if (len == (9u << 20) && !sh.small) continue;
+        for (size_t len : lens) {
+            if (len == (9u << 20) && !sh.small && onlySize == 0) continue;
             if (quick && len > 65536) continue;
             if (!onlyShape.empty() && onlyShape != std::to_string(sh.k) + "+" + std::to_string(sh.m)) continue;
             if (onlySize != 0 && onlySize != len) continue;

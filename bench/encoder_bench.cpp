@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0 OR MIT
 // The encoder beside libfec's encoder on identical codewords: the codes of
 // common use over several degree-8 fields and first roots, once per kernel
-// set this machine runs (each forced in the context), and one code of each
+// set this machine runs (each chosen at Init through the user's cap, and
+// checked to have been chosen), and one code of each
 // smaller degree with the set Init chooses. Every row reports ns per
 // codeword; a table of ratios to libfec's row of the same code follows.
 //   cmake --preset bench && cmake --build build/bench --target bench_encoder
@@ -15,8 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "frame/records.hpp"
-#include "rs/encode_kernels.hpp"
+#include "bench_kernel_sets.hpp"
+#include "kernels/encode_kernels.hpp"
+#include "rs/encoder.hpp"
 #include "zancore.h"
 #include "zandi.h"
 
@@ -29,7 +31,7 @@ extern "C" {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using zandi::EncodeKernelSet;
+using zandi::KernelSet;
 constexpr int32_t kBatch = 64;  // distinct messages per row, cycled through
 
 void check(bool ok, const char* what) {
@@ -44,7 +46,8 @@ void check(bool ok, const char* what) {
 struct Code {
     int32_t m, n, k, fcr;
     uint32_t poly;
-    Bytes field, encoder, work;
+    Bytes field, work;
+    std::vector<Bytes> encoders;  // one per kernel set, by the set's value
     std::vector<Bytes> messages;
 #ifdef ZANDI_HAVE_LIBFEC
     void* fec = nullptr;
@@ -61,9 +64,14 @@ struct Code {
         uint8_t root = 0;
         check(zansGFExpAlpha_8u(fcr, &root, gf()) == StatusOk, "first root");
         zansRSEncodeGetSize_8u(n, k, &size);
-        encoder.resize(static_cast<size_t>(size));
-        check(zansRSEncodeInit_8u(n, k, gf(), root, enc()) == StatusOk, "encoder");
-        zansRSEncodeGetBufferSize_8u(enc(), &size);
+        encoders.resize(zandi::kKernelSetCount);
+        for (KernelSet set : bench_support::runnableSets(zandi::kEncodeHighestSet)) {
+            encoders[static_cast<size_t>(set)].resize(static_cast<size_t>(size));
+            bench_support::initWithSet(
+                set, [&] { check(zansRSEncodeInit_8u(n, k, gf(), root, enc(set)) == StatusOk, "encoder"); },
+                [&] { return zandi::encoderKernelSet(enc(set)); });
+        }
+        zansRSEncodeGetBufferSize_8u(enc(KernelSet::Scalar), &size);
         work.resize(static_cast<size_t>(size));
         std::mt19937 rng(static_cast<uint32_t>(poly * 1000 + static_cast<uint32_t>(k)));
         for (int32_t i = 0; i < kBatch; ++i) {
@@ -75,28 +83,26 @@ struct Code {
         fec = init_rs_char(m, static_cast<int>(poly), fcr, 1, n - k, 0);
         check(fec != nullptr, "libfec");
         // The same codewords from both, for every set measured.
-        for (EncodeKernelSet set : {EncodeKernelSet::Scalar, EncodeKernelSet::Ssse3, EncodeKernelSet::Avx2}) {
-            if (!zandi::encodeKernelSetRuns(set, zanGetEnabledCpuFeatures())) continue;
-            useSet(set);
+        for (KernelSet set : bench_support::runnableSets(zandi::kEncodeHighestSet)) {
             for (const Bytes& message : messages) {
                 Bytes ours(static_cast<size_t>(n)), theirs = message;
                 theirs.resize(static_cast<size_t>(n));
-                zansRSEncode_8u(message.data(), ours.data(), enc(), work.data());
+                zansRSEncode_8u(message.data(), ours.data(), enc(set), work.data());
                 encode_rs_char(fec, theirs.data(), theirs.data() + k);
                 check(ours == theirs, "codewords differ from libfec's");
             }
         }
 #endif
-        useSet(zandi::chooseEncodeKernelSet(zanGetEnabledCpuFeatures()));
     }
     ~Code() {
 #ifdef ZANDI_HAVE_LIBFEC
         if (fec != nullptr) free_rs_char(fec);
 #endif
     }
-    void useSet(EncodeKernelSet set) { zandi::storeEncodeKernelSet(reinterpret_cast<zandi::EncodeRecord*>(enc()), set); }
     GFContext_8u* gf() { return reinterpret_cast<GFContext_8u*>(field.data()); }
-    RSEncodeContext_8u* enc() { return reinterpret_cast<RSEncodeContext_8u*>(encoder.data()); }
+    RSEncodeContext_8u* enc(KernelSet set) {
+        return reinterpret_cast<RSEncodeContext_8u*>(encoders[static_cast<size_t>(set)].data());
+    }
     std::string name() const {
         char buf[64];
         std::snprintf(buf, sizeof buf, "RS(%d,%d)/0x%X/fcr%d", n, k, poly, fcr);
@@ -109,12 +115,12 @@ void finish(benchmark::State& state, const Code& code) {
     state.SetBytesProcessed(state.iterations() * code.n);
 }
 
-void encodeOurs(benchmark::State& state, Code& code, EncodeKernelSet set) {
-    code.useSet(set);
+void encodeOurs(benchmark::State& state, Code& code, KernelSet set) {
+    RSEncodeContext_8u* encoder = code.enc(set);
     Bytes out(static_cast<size_t>(code.n));
     size_t i = 0;
     for (auto _ : state) {
-        zansRSEncode_8u(code.messages[i].data(), out.data(), code.enc(), code.work.data());
+        zansRSEncode_8u(code.messages[i].data(), out.data(), encoder, code.work.data());
         benchmark::DoNotOptimize(out.data());
         i = (i + 1) % kBatch;
     }
@@ -134,12 +140,11 @@ void encodeFec(benchmark::State& state, Code& code) {
 }
 #endif
 
-const char* setName(EncodeKernelSet set) {
-    switch (set) {
-    case EncodeKernelSet::Scalar: return "scalar";
-    case EncodeKernelSet::Ssse3: return "ssse3";
-    default: return "avx2";
-    }
+// "scalar", "ssse3", "avx2": the set's name as ZANDI_KERNELS takes it.
+std::string setName(KernelSet set) {
+    std::string name = zandi::kernelSetName(set);
+    for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return name;
 }
 
 std::vector<std::unique_ptr<Code>> gCodes;
@@ -149,9 +154,8 @@ void registerCode(int32_t m, uint32_t poly, int32_t k, int32_t fcr, bool everySe
     Code* code = gCodes.back().get();
     const std::string base = "encode/" + code->name() + "/";
     const uint32_t features = zanGetEnabledCpuFeatures();
-    for (EncodeKernelSet set : {EncodeKernelSet::Avx2, EncodeKernelSet::Ssse3, EncodeKernelSet::Scalar}) {
-        if (!zandi::encodeKernelSetRuns(set, features)) continue;
-        if (!everySet && set != zandi::chooseEncodeKernelSet(features)) continue;
+    for (KernelSet set : bench_support::runnableSets(zandi::kEncodeHighestSet)) {
+        if (!everySet && set != zandi::bestKernelSet(features, zandi::kEncodeHighestSet)) continue;
         benchmark::RegisterBenchmark((base + "zandi_" + setName(set)).c_str(),
                                      [=](benchmark::State& s) { encodeOurs(s, *code, set); });
     }

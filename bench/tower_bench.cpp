@@ -22,9 +22,12 @@
 #include <utility>
 #include <vector>
 
+#include "bench_kernel_sets.hpp"
+#include "kernels/tower_kernels.hpp"
 #include "rs/decode_general.hpp"
-#include "tower/kernels.hpp"
 #include "rs/decode_tower.hpp"
+#include "rs/decoder_context.hpp"
+#include "zancore.h"
 #include "zandi.h"
 
 #if __has_include(<valgrind/callgrind.h>)
@@ -73,18 +76,17 @@ struct Setup {
         ssse3Decoder.resize(static_cast<size_t>(size));
         scalarDecoder.resize(static_cast<size_t>(size));
         check(zansRSDecodeInit_8u(kN, k, gf(), 1, context(fastDecoder)), "decoder");
-        check(zansRSDecodeInit_8u(kN, k, gf(), 1, context(avx2Decoder)), "decoder");
-        check(zansRSDecodeInit_8u(kN, k, gf(), 1, context(ssse3Decoder)), "decoder");
-        check(zansRSDecodeInit_8u(kN, k, gf(), 1, context(scalarDecoder)), "decoder");
-        // Init records the kernel set it chose from the processor features,
-        // and every decode call reads it from the context; overwriting it
-        // measures the other sets.
-        reinterpret_cast<zandi::DecodeRecord*>(avx2Decoder.data())->kernelSet =
-            static_cast<uint32_t>(zandi::KernelSet::Avx2);
-        reinterpret_cast<zandi::DecodeRecord*>(ssse3Decoder.data())->kernelSet =
-            static_cast<uint32_t>(zandi::KernelSet::Ssse3);
-        reinterpret_cast<zandi::DecodeRecord*>(scalarDecoder.data())->kernelSet =
-            static_cast<uint32_t>(zandi::KernelSet::Scalar);
+        // The other sets through the user's cap, as a user would choose
+        // them; a set this processor lacks leaves its rows unregistered.
+        const auto initWith = [&](Bytes& decoder, zandi::KernelSet set) {
+            if (zandi::bestKernelSet(zanGetEnabledCpuFeatures(), set) != set) return;
+            bench_support::initWithSet(
+                set, [&] { check(zansRSDecodeInit_8u(kN, k, gf(), 1, context(decoder)), "decoder"); },
+                [&] { return zandi::decoderKernelSet(context(decoder)); });
+        };
+        initWith(avx2Decoder, zandi::KernelSet::Avx2);
+        initWith(ssse3Decoder, zandi::KernelSet::Ssse3);
+        initWith(scalarDecoder, zandi::KernelSet::Scalar);
         zansRSEncodeGetBufferSize_8u(enc(), &size);
         encodeWork.resize(static_cast<size_t>(size));
         zansRSDecodeBMGetBufferSize_8u(context(fastDecoder), &size);
@@ -184,6 +186,16 @@ const struct {
               {Impl::Libfec, zandi::Solver::BerlekampMassey, "libfec"}
 #endif
 };
+
+// False for the rows of a kernel set this processor does not run.
+bool implRuns(Impl impl) {
+    const auto runs = [](zandi::KernelSet set) {
+        return zandi::bestKernelSet(zanGetEnabledCpuFeatures(), set) == set;
+    };
+    return impl == Impl::Avx2Kernels    ? runs(zandi::KernelSet::Avx2)
+           : impl == Impl::Ssse3Kernels ? runs(zandi::KernelSet::Ssse3)
+                                        : true;
+}
 
 // One decode of word i of the batch into w: our exports (which take the
 // accelerated path for this field), the accelerated path with the scalar
@@ -292,6 +304,7 @@ int countInstructions() {
     for (const Case& c : kCases) {
         const Received r = corrupt(c);
         for (const auto& impl : kImpls) {
+            if (!implRuns(impl.impl)) continue;
             Bytes w(kN);
             std::vector<int> fecErasures(static_cast<size_t>(kN - c.k + 1));
             decodeOne(impl.impl, impl.solver, r, 0, c, w, fecErasures);  // warm up
@@ -317,9 +330,10 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     for (const Case& c : kCases)
         for (const auto& impl : kImpls)
-            benchmark::RegisterBenchmark(rowName(c, impl.name).c_str(), [&c, &impl](benchmark::State& s) {
-                decodeRow(s, impl.impl, impl.solver, c);
-            });
+            if (implRuns(impl.impl))
+                benchmark::RegisterBenchmark(rowName(c, impl.name).c_str(), [&c, &impl](benchmark::State& s) {
+                    decodeRow(s, impl.impl, impl.solver, c);
+                });
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tower/kernels.hpp"
+#include "kernels/tower_kernels.hpp"
 #include "tower/known_fields.hpp"
 #include "zancore.h"
 
@@ -111,7 +111,7 @@ std::vector<KernelSet> runnableVectorSets() {
 #if defined(ZANDI_HAVE_SSSE3)
     const uint32_t features = zanGetEnabledCpuFeatures();
     for (KernelSet set : {KernelSet::Avx2, KernelSet::Gfni})
-        if (zandi::bestKernelSet(features) >= set) sets.push_back(set);
+        if (zandi::bestKernelSet(features, set) == set) sets.push_back(set);
 #endif
     return sets;
 }

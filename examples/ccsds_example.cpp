@@ -6,6 +6,7 @@
 // frame with erased symbols is restored, damage beyond the code's reach is
 // reported, and a root step that gives no code is refused.
 #include <cstdio>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -60,13 +61,20 @@ int main() {
         show("68 scattered errors", ccsds.decodeInterleaved(frame, depth));
         std::printf("untouched: %s\n", frame == received ? "yes" : "no");
 
-        // A code stated by its parameters; a root step of 3 shares a factor
-        // with 255 and gives no code.
+        // A code stated by its parameters, each named (C++20 would say
+        // CodeSpec{.polynomial = 0x11D, .n = 255, .k = 223, .rootStep = 3});
+        // a root step of 3 shares a factor with 255 and gives no code.
+        zandi::CodeSpec stepThree;
+        stepThree.polynomial = 0x11D;
+        stepThree.n = 255;
+        stepThree.k = 223;
+        stepThree.rootStep = 3;
         std::error_code ec;
-        zandi::StandardCodec::create(zandi::CodeSpec{0x11D, 255, 223, 1, 3}, ec);
-        std::printf("root step 3 over 0x11D: %s\n", ec.message().c_str());
+        std::string why;
+        zandi::StandardCodec::create(stepThree, ec, &why);
+        std::printf("root step 3 over 0x11D: %s\n  why: %s\n", ec.message().c_str(), why.c_str());
         try {
-            zandi::StandardCodec refused(zandi::CodeSpec{0x11D, 255, 223, 1, 3});
+            zandi::StandardCodec refused(stepThree);
         } catch (const zandi::Error& e) {
             std::printf("  %s\n", e.what());
         }

@@ -38,7 +38,7 @@ int main() {
         // GF(256) from x^8 + x^4 + x^3 + x^2 + 1, and the RS(204,188) code of
         // digital video broadcasting: 16 parity bytes, first root alpha^0,
         // given as its exponent (libfec's fcr = 0); the element form is
-        // Code{field, 204, 188, 1}. The code, encoder and decoder share the
+        // Code{field, 204, 188, zandi::FirstRoot{1}}. The code, encoder and decoder share the
         // field's record, so they may outlive the `field` variable.
         const zandi::Field field(0x11D);
         const zandi::Code code{field, 204, 188, zandi::FirstRootExponent{0}};

@@ -20,7 +20,7 @@
 #include "rs/decode_general.hpp"
 #include "rs/decode_stages.hpp"
 #include "rs/decoder_context.hpp"
-#include "tower/kernels.hpp"
+#include "kernels/tower_kernels.hpp"
 #include "tower/known_fields.hpp"
 #include "rs/decode_tower.hpp"
 #include "zancore.h"
@@ -157,21 +157,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t contextOffset = layout & 15u;
     std::vector<const DecodeRecord*> contexts;
     std::vector<Block*> contextBlocks;
-    std::vector<KernelSet> sets{KernelSet::Scalar};
-#if defined(ZANDI_HAVE_SSSE3)
+    // Every decoder set this processor runs, each chosen at Init through the
+    // user's cap as a user would choose it.
     const uint32_t features = zanGetEnabledCpuFeatures();
-    if (features & ZanCpuSSSE3) sets.push_back(KernelSet::Ssse3);
-    if ((features & ZanCpuSSSE3) && (features & ZanCpuAVX2)) sets.push_back(KernelSet::Avx2);
-    if ((features & ZanCpuSSSE3) && (features & ZanCpuAVX2) && (features & ZanCpuGFNI))
-        sets.push_back(KernelSet::Gfni);
-#endif
-    for (KernelSet set : sets) {
+    for (uint32_t v = 0; v < kKernelSetCount; ++v) {
+        const auto set = static_cast<KernelSet>(v);
+        if (capKernelSet(kTowerHighestSet, set) != set || bestKernelSet(features, set) != set) continue;
         contextBlocks.push_back(new Block(static_cast<size_t>(contextSize), contextOffset));
         auto* c = reinterpret_cast<RSDecodeContext_8u*>(contextBlocks.back()->data());
-        if (zansRSDecodeInit_8u(n, k, field, firstRoot, c) != StatusOk) fail("decoder init");
-        auto* record = reinterpret_cast<DecodeRecord*>(c);
+        setenv(kKernelCapVariable, kernelSetName(set), 1);
+        const Status init = zansRSDecodeInit_8u(n, k, field, firstRoot, c);
+        unsetenv(kKernelCapVariable);
+        if (init != StatusOk) fail("decoder init");
+        const auto* record = reinterpret_cast<const DecodeRecord*>(c);
         if (!hasTowerTables(record)) fail("no tower tables for a degree-8 field");
-        record->kernelSet = static_cast<uint32_t>(set);
+        if (decoderKernelSet(c) != set) fail("the cap did not select its kernel set");
         contexts.push_back(record);
     }
 

@@ -60,8 +60,26 @@
 
 #include <stdint.h>
 
-/* ZANDI_VERSION_MAJOR, _MINOR, _UPDATE, _BUILD, _NUMBER, _STRING, _TEXT */
-#include "zandi_version.h"
+/* ---- Version of this header ------------------------------------------ */
+/* The version is written here and nowhere else: the build reads these four
+ * lines (cmake/ZandiVersion.cmake) for the version record, the library file
+ * names and the package versions, so a checkout needs no generated header.
+ * zandiGetLibVersion() reports the version of the library loaded; the two
+ * agree when header and library come from one build. */
+#define ZANDI_VERSION_MAJOR 8
+#define ZANDI_VERSION_MINOR 1
+#define ZANDI_VERSION_UPDATE 0
+#define ZANDI_VERSION_BUILD 41664
+/* MAJOR * 10000 + MINOR * 100 + UPDATE, for comparisons in #if. */
+#define ZANDI_VERSION_NUMBER \
+    (ZANDI_VERSION_MAJOR * 10000 + ZANDI_VERSION_MINOR * 100 + ZANDI_VERSION_UPDATE)
+#define ZANDI_VERSION_QUOTE_(text) #text
+#define ZANDI_VERSION_QUOTE(text) ZANDI_VERSION_QUOTE_(text)
+/* "MAJOR.MINOR.UPDATE", "8.1.0" */
+#define ZANDI_VERSION_STRING \
+    ZANDI_VERSION_QUOTE(ZANDI_VERSION_MAJOR.ZANDI_VERSION_MINOR.ZANDI_VERSION_UPDATE)
+/* "MAJOR.MINOR.UPDATE (rBUILD)", the versionText of the version record. */
+#define ZANDI_VERSION_TEXT ZANDI_VERSION_STRING " (r" ZANDI_VERSION_QUOTE(ZANDI_VERSION_BUILD) ")"
 
 /* Calling convention: stdcall on 32-bit Windows, the platform default
  * elsewhere. */

@@ -5,9 +5,10 @@
 //   zandi::Field    a field GF(2^m) from a bit mask (0x11D) or coefficients
 //   zandi::Poly     a polynomial over a field, with value semantics
 //   zandi::Code     a Reed–Solomon code: field, length n, message length k
-//                   and first root (an element, or an exponent through
-//                   zandi::FirstRootExponent); any n up to 2^m - 1
-//                   (shortened codes are padded with virtual zeros)
+//                   and first root, zandi::FirstRoot{element} or
+//                   zandi::FirstRootExponent{b} (never a bare integer);
+//                   any n up to 2^m - 1 (shortened codes are padded with
+//                   virtual zeros); refused when built if it cannot work
 //   zandi::Encoder  systematic encoder of a code
 //   zandi::Decoder  errors-and-erasures decoder of a code (Berlekamp–Massey
 //                   or Euclid) that reports what it corrected, with a
@@ -25,10 +26,14 @@
 // explicitly); Code is a plain value.
 //
 // Errors: every fallible call comes in two forms, as in std::filesystem. The
-// plain form throws zandi::Error (a std::system_error); the form with a
+// plain form throws zandi::Error (a std::system_error) whose what() names
+// the argument refused and what it takes ("zandi::Encoder::encode: message
+// has 187 bytes; this code takes 188 (StatusBadArgument)"); the form with a
 // trailing std::error_code& reports the failure there and returns an empty
-// or default result. Both may throw std::bad_alloc. Status values convert to
-// std::error_code in the library's one category, zandi::category().
+// or default result, and the create() functions take an optional
+// std::string* for the same reason. Both forms may throw std::bad_alloc.
+// Status values convert to std::error_code in the library's one category,
+// zandi::category().
 //
 // Threads: Field, Code and Poly objects may be read by several threads at
 // once. Encoder and Decoder keep work buffers, so each thread needs its own.
@@ -182,11 +187,21 @@ inline std::error_code make_error_code(Status status) noexcept {
     return std::error_code(static_cast<int>(status), category());
 }
 
-// What the throwing forms throw.
+// What the throwing forms throw. what() names the operation, the argument
+// that was refused and what it takes, then the status:
+// "zandi::Encoder::encode: message has 187 bytes; this code takes 188
+// (StatusBadArgument)".
 class Error : public std::system_error {
 public:
-    Error(Status status, const char* what) : std::system_error(make_error_code(status), what) {}
+    Error(Status status, const std::string& what)
+        : std::system_error(make_error_code(status), what),
+          text_(std::make_shared<const std::string>(what + " (" + describe(status).name + ")")) {}
+    Error(Status status, const char* what) : Error(status, std::string(what)) {}
     Status status() const noexcept { return static_cast<Status>(code().value()); }
+    const char* what() const noexcept override { return text_->c_str(); }
+
+private:
+    std::shared_ptr<const std::string> text_;  // shared: copying an exception cannot throw
 };
 
 }  // namespace zandi
@@ -197,6 +212,8 @@ struct is_error_code_enum<zandi::Status> : true_type {};
 }  // namespace std
 
 namespace zandi {
+
+class StandardCodec;
 
 namespace detail {
 
@@ -220,9 +237,46 @@ inline bool failed(Status status, std::error_code& ec) noexcept {
     return failed(static_cast<::Status>(status), ec);
 }
 
-inline void throwIf(const std::error_code& ec, const char* what) {
-    if (ec) throw Error(static_cast<Status>(ec.value()), what);
+// A refusal: the status in ec and, when the caller asked for one (why not
+// null), the reason, made only then so that the error_code forms build no
+// text. Returns true, for `return refuse(...)` in checks.
+template <class Text>
+bool refuse(std::error_code& ec, std::string* why, Status status, Text&& text) {
+    ec = make_error_code(status);
+    if (why != nullptr) *why = text();
+    return true;
 }
+
+// A status of the C interface that the C++ layer's own checks did not
+// foresee: its meaning is the reason.
+inline bool failed(::Status status, std::error_code& ec, std::string* why) {
+    if (status == StatusOk) return false;
+    return refuse(ec, why, static_cast<Status>(status),
+                  [status] { return std::string(describe(static_cast<Status>(status)).meaning); });
+}
+
+// Throws the failure in ec, as "where: why".
+inline void throwIf(const std::error_code& ec, const char* where, const std::string& why = std::string()) {
+    if (!ec) return;
+    const Status status = static_cast<Status>(ec.value());
+    throw Error(status, std::string(where) + ": " + (why.empty() ? describe(status).meaning : why));
+}
+
+inline std::string number(long long value) { return std::to_string(value); }
+inline std::string hex(unsigned long value) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    do {
+        text.insert(text.begin(), digits[value & 15u]);
+        value >>= 4;
+    } while (value != 0);
+    return "0x" + text;
+}
+// "0 .. 255": the elements of a field of `order` elements.
+inline std::string elements(unsigned order) { return "0 .. " + number(static_cast<long long>(order) - 1); }
+
+// Why a field is empty.
+inline std::string emptyField() { return "the field is empty (moved from, or a failed create)"; }
 
 template <class T>
 T* record(const Block& block) noexcept {
@@ -245,39 +299,69 @@ public:
     // From a bit mask with the x^m term, e.g. 0x11D for x^8+x^4+x^3+x^2+1.
     explicit Field(unsigned polynomial) {
         std::error_code ec;
-        *this = create(polynomial, ec);
-        detail::throwIf(ec, "zandi::Field");
+        std::string why;
+        *this = create(polynomial, ec, &why);
+        detail::throwIf(ec, "zandi::Field", why);
     }
     // From degree + 1 coefficients 0 or 1, constant term first.
     Field(int degree, span<const std::uint8_t> coefficients) {
         std::error_code ec;
-        *this = create(degree, coefficients, ec);
-        detail::throwIf(ec, "zandi::Field");
+        std::string why;
+        *this = create(degree, coefficients, ec, &why);
+        detail::throwIf(ec, "zandi::Field", why);
     }
 
-    static Field create(unsigned polynomial, std::error_code& ec) {
+    // The error_code forms; a failure leaves an empty Field (valid() false)
+    // and, when `why` is given, the reason there.
+    static Field create(unsigned polynomial, std::error_code& ec, std::string* why = nullptr) {
         int degree = 0;
         while (degree < 31 && (polynomial >> (degree + 1)) != 0) ++degree;
         if (polynomial > 0x1FFu || degree < 1) {
-            ec = make_error_code(Status::outOfRange);
+            detail::refuse(ec, why, Status::outOfRange, [polynomial] {
+                return "polynomial is " + detail::hex(polynomial) +
+                       "; it takes a mask of degree 1 .. 8 with the x^m term, such as 0x11D";
+            });
             return Field();
         }
         std::uint8_t coefficients[9] = {};
         for (int i = 0; i <= degree; ++i) coefficients[i] = static_cast<std::uint8_t>((polynomial >> i) & 1u);
-        return create(degree, span<const std::uint8_t>(coefficients, static_cast<std::size_t>(degree) + 1), ec);
+        Field field = create(degree, span<const std::uint8_t>(coefficients, static_cast<std::size_t>(degree) + 1),
+                             ec, why);
+        if (ec == Status::badArgument) {
+            detail::refuse(ec, why, Status::badArgument, [polynomial] {
+                return "polynomial is " + detail::hex(polynomial) +
+                       "; it takes an irreducible polynomial with the x^m term, such as 0x11D";
+            });
+        }
+        return field;
     }
 
-    static Field create(int degree, span<const std::uint8_t> coefficients, std::error_code& ec) {
+    static Field create(int degree, span<const std::uint8_t> coefficients, std::error_code& ec,
+                        std::string* why = nullptr) {
         ec.clear();
         std::int32_t size = 0;
-        if (detail::failed(zansGFGetSize_8u(degree, &size), ec)) return Field();
+        if (zansGFGetSize_8u(degree, &size) != StatusOk) {
+            detail::refuse(ec, why, Status::outOfRange,
+                           [degree] { return "degree is " + detail::number(degree) + "; it takes 1 .. 8"; });
+            return Field();
+        }
         if (coefficients.size() != static_cast<std::size_t>(degree) + 1) {
-            ec = make_error_code(Status::badArgument);
+            detail::refuse(ec, why, Status::badArgument, [&] {
+                return "coefficients has " + detail::number(static_cast<long long>(coefficients.size())) +
+                       " entries; degree " + detail::number(degree) + " takes " + detail::number(degree + 1);
+            });
             return Field();
         }
         Field field;
         field.block_ = detail::SharedBlock(new unsigned char[static_cast<std::size_t>(size)]);
-        if (detail::failed(zansGFInit_8u(degree, coefficients.data(), field.context()), ec)) return Field();
+        const ::Status s = zansGFInit_8u(degree, coefficients.data(), field.context());
+        if (s == StatusBadArgument) {
+            detail::refuse(ec, why, Status::badArgument, [] {
+                return std::string("coefficients must be 0 or 1, with 1 at x^m, of an irreducible polynomial");
+            });
+            return Field();
+        }
+        if (detail::failed(s, ec, why)) return Field();
         field.degree_ = degree;
         for (int i = 0; i <= degree; ++i)
             if (coefficients[static_cast<std::size_t>(i)] != 0) field.polynomial_ |= 1u << i;
@@ -299,48 +383,42 @@ public:
     unsigned polynomial() const noexcept { return polynomial_; }
     std::uint8_t primitiveElement() const noexcept { return alpha_; }
 
-    std::uint8_t add(std::uint32_t a, std::uint32_t b) const {
-        return checked(zansGFAdd_8u, a, b, "zandi::Field::add");
-    }
+    // Element operations. Elements are 0 .. 2^m - 1; the error_code forms
+    // return 0 on a failure.
+    std::uint8_t add(std::uint32_t a, std::uint32_t b) const { return checked(zansGFAdd_8u, a, b, "add"); }
     std::uint8_t add(std::uint32_t a, std::uint32_t b, std::error_code& ec) const {
-        return call(zansGFAdd_8u, a, b, ec);
+        return call(zansGFAdd_8u, a, b, ec, nullptr);
     }
-    std::uint8_t mul(std::uint32_t a, std::uint32_t b) const {
-        return checked(zansGFMul_8u, a, b, "zandi::Field::mul");
-    }
+    std::uint8_t mul(std::uint32_t a, std::uint32_t b) const { return checked(zansGFMul_8u, a, b, "mul"); }
     std::uint8_t mul(std::uint32_t a, std::uint32_t b, std::error_code& ec) const {
-        return call(zansGFMul_8u, a, b, ec);
+        return call(zansGFMul_8u, a, b, ec, nullptr);
     }
-    std::uint8_t div(std::uint32_t a, std::uint32_t b) const {
-        return checked(zansGFDiv_8u, a, b, "zandi::Field::div");
-    }
+    std::uint8_t div(std::uint32_t a, std::uint32_t b) const { return checked(zansGFDiv_8u, a, b, "div"); }
     std::uint8_t div(std::uint32_t a, std::uint32_t b, std::error_code& ec) const {
-        return call(zansGFDiv_8u, a, b, ec);
+        return call(zansGFDiv_8u, a, b, ec, nullptr);
     }
-    std::uint8_t inv(std::uint32_t a) const { return checked(zansGFInv_8u, a, "zandi::Field::inv"); }
-    std::uint8_t inv(std::uint32_t a, std::error_code& ec) const { return call(zansGFInv_8u, a, ec); }
-    // alpha^exponent, exponent 0 .. 2^m - 2.
-    std::uint8_t exp(std::uint32_t exponent) const {
-        return checked(zansGFExpAlpha_8u, exponent, "zandi::Field::exp");
-    }
+    std::uint8_t inv(std::uint32_t a) const { return checked(zansGFInv_8u, a, "inv", "a"); }
+    std::uint8_t inv(std::uint32_t a, std::error_code& ec) const { return call(zansGFInv_8u, a, "a", ec, nullptr); }
+    // alpha^exponent, exponent 0 .. 2^m - 1.
+    std::uint8_t exp(std::uint32_t exponent) const { return checked(zansGFExpAlpha_8u, exponent, "exp", "exponent"); }
     std::uint8_t exp(std::uint32_t exponent, std::error_code& ec) const {
-        return call(zansGFExpAlpha_8u, exponent, ec);
+        return call(zansGFExpAlpha_8u, exponent, "exponent", ec, nullptr);
     }
     // log_alpha(a) of a nonzero element.
-    std::uint8_t log(std::uint32_t a) const { return checked(zansGFLogAlpha_8u, a, "zandi::Field::log"); }
-    std::uint8_t log(std::uint32_t a, std::error_code& ec) const { return call(zansGFLogAlpha_8u, a, ec); }
+    std::uint8_t log(std::uint32_t a) const { return checked(zansGFLogAlpha_8u, a, "log", "a"); }
+    std::uint8_t log(std::uint32_t a, std::error_code& ec) const {
+        return call(zansGFLogAlpha_8u, a, "a", ec, nullptr);
+    }
     // a^exponent for any exponent, negative ones included.
     std::uint8_t pow(std::uint32_t a, std::int32_t exponent) const {
         std::error_code ec;
-        const std::uint8_t r = pow(a, exponent, ec);
-        detail::throwIf(ec, "zandi::Field::pow");
+        std::string why;
+        const std::uint8_t r = pow(a, exponent, ec, &why);
+        detail::throwIf(ec, "zandi::Field::pow", why);
         return r;
     }
     std::uint8_t pow(std::uint32_t a, std::int32_t exponent, std::error_code& ec) const {
-        ec.clear();
-        std::uint8_t r = 0;
-        if (detail::failed(zansGFPow_8u(a, exponent, &r, context()), ec)) return 0;
-        return r;
+        return pow(a, exponent, ec, nullptr);
     }
 
     // The record, for calls into the C interface. It is shared with every
@@ -351,34 +429,67 @@ public:
 
 private:
     friend class Poly;
+    friend class Code;
     Field() = default;
 
     using Binary = ::Status(ZANDI_CALL*)(std::uint32_t, std::uint32_t, std::uint8_t*, const GFContext_8u*);
     using Unary = ::Status(ZANDI_CALL*)(std::uint32_t, std::uint8_t*, const GFContext_8u*);
 
-    std::uint8_t call(Binary op, std::uint32_t a, std::uint32_t b, std::error_code& ec) const {
-        ec.clear();
-        std::uint8_t r = 0;
-        if (detail::failed(op(a, b, &r, context()), ec)) return 0;
-        return r;
+    // Why the C interface refused the operand `value` named `name`.
+    std::string refusal(::Status status, const char* name, std::uint32_t value) const {
+        const std::string is = std::string(name) + " is " + detail::number(value);
+        if (status == StatusDivideByZero || status == StatusBadArgument)
+            return is + "; it takes a nonzero element";
+        if (std::string(name) == "exponent") return is + "; it takes 0 .. " + detail::number(order() - 1);
+        return is + "; this field's elements are " + detail::elements(order());
     }
-    std::uint8_t call(Unary op, std::uint32_t a, std::error_code& ec) const {
+    bool usable(std::error_code& ec, std::string* why) const {
+        return valid() || !detail::refuse(ec, why, Status::nullPointer, [] { return detail::emptyField(); });
+    }
+
+    std::uint8_t call(Binary op, std::uint32_t a, std::uint32_t b, std::error_code& ec, std::string* why) const {
         ec.clear();
         std::uint8_t r = 0;
-        if (detail::failed(op(a, &r, context()), ec)) return 0;
-        return r;
+        if (!usable(ec, why)) return 0;
+        const ::Status s = op(a, b, &r, context());
+        if (s == StatusOk) return r;
+        // The element checks come first, a before b; then b = 0 divides.
+        const bool first = s == StatusOutOfRange && (a & 0xFFu) >= order();  // the low 8 bits are read
+        detail::refuse(ec, why, static_cast<Status>(s),
+                       [&] { return first ? refusal(s, "a", a) : refusal(s, "b", b); });
+        return 0;
+    }
+    std::uint8_t call(Unary op, std::uint32_t a, const char* name, std::error_code& ec, std::string* why) const {
+        ec.clear();
+        std::uint8_t r = 0;
+        if (!usable(ec, why)) return 0;
+        const ::Status s = op(a, &r, context());
+        if (s == StatusOk) return r;
+        detail::refuse(ec, why, static_cast<Status>(s), [&] { return refusal(s, name, a); });
+        return 0;
     }
     std::uint8_t checked(Binary op, std::uint32_t a, std::uint32_t b, const char* what) const {
         std::error_code ec;
-        const std::uint8_t r = call(op, a, b, ec);
-        detail::throwIf(ec, what);
+        std::string why;
+        const std::uint8_t r = call(op, a, b, ec, &why);
+        detail::throwIf(ec, (std::string("zandi::Field::") + what).c_str(), why);
         return r;
     }
-    std::uint8_t checked(Unary op, std::uint32_t a, const char* what) const {
+    std::uint8_t checked(Unary op, std::uint32_t a, const char* what, const char* name) const {
         std::error_code ec;
-        const std::uint8_t r = call(op, a, ec);
-        detail::throwIf(ec, what);
+        std::string why;
+        const std::uint8_t r = call(op, a, name, ec, &why);
+        detail::throwIf(ec, (std::string("zandi::Field::") + what).c_str(), why);
         return r;
+    }
+    std::uint8_t pow(std::uint32_t a, std::int32_t exponent, std::error_code& ec, std::string* why) const {
+        ec.clear();
+        std::uint8_t r = 0;
+        if (!usable(ec, why)) return 0;
+        const ::Status s = zansGFPow_8u(a, exponent, &r, context());
+        if (s == StatusOk) return r;
+        detail::refuse(ec, why, static_cast<Status>(s), [&] { return refusal(s, "a", a); });
+        return 0;
     }
 
     detail::SharedBlock block_;
@@ -405,7 +516,7 @@ public:
     Poly(const Field& field, span<const std::uint8_t> coefficients) {
         std::error_code ec;
         *this = create(field, coefficients, ec);
-        detail::throwIf(ec, "zandi::Poly");
+        detail::throwIf(ec, "zandi::Poly", field.valid() ? reason(ec, nullptr) : detail::emptyField());
     }
     Poly(const Field& field, std::initializer_list<std::uint8_t> coefficients)
         : Poly(field, span<const std::uint8_t>(coefficients.begin(), coefficients.size())) {}
@@ -431,7 +542,7 @@ public:
     Poly clone() const {
         std::error_code ec;
         Poly p = create(field_, coefficients(), ec);
-        detail::throwIf(ec, "zandi::Poly::clone");
+        detail::throwIf(ec, "zandi::Poly::clone", reason(ec, this));
         return p;
     }
 
@@ -469,7 +580,10 @@ public:
     std::uint8_t evaluate(std::uint32_t point) const {
         std::error_code ec;
         const std::uint8_t v = evaluate(point, ec);
-        detail::throwIf(ec, "zandi::Poly::evaluate");
+        detail::throwIf(ec, "zandi::Poly::evaluate",
+                        ec == Status::outOfRange ? "point is " + detail::number(point) + "; this field's elements are " +
+                                                       detail::elements(field_.order())
+                                                 : reason(ec, this));
         return v;
     }
     std::uint8_t evaluate(std::uint32_t point, std::error_code& ec) const {
@@ -483,7 +597,7 @@ public:
     Poly derivative() const {
         std::error_code ec;
         Poly p = derivative(ec);
-        detail::throwIf(ec, "zandi::Poly::derivative");
+        detail::throwIf(ec, "zandi::Poly::derivative", reason(ec, this));
         return p;
     }
     Poly derivative(std::error_code& ec) const {
@@ -496,7 +610,11 @@ public:
     Poly shiftLeft(int shift) const {
         std::error_code ec;
         Poly p = shiftLeft(shift, ec);
-        detail::throwIf(ec, "zandi::Poly::shiftLeft");
+        detail::throwIf(ec, "zandi::Poly::shiftLeft",
+                        ec == Status::negativeShift || ec == Status::outOfRange
+                            ? "shift is " + detail::number(shift) + "; it takes 0 .. " +
+                                  detail::number(ec == Status::outOfRange ? INT32_MAX - 1 - degree() : INT32_MAX)
+                            : reason(ec, this));
         return p;
     }
     Poly shiftLeft(int shift, std::error_code& ec) const {
@@ -516,7 +634,11 @@ public:
     Poly shiftRight(int shift) const {
         std::error_code ec;
         Poly p = shiftRight(shift, ec);
-        detail::throwIf(ec, "zandi::Poly::shiftRight");
+        detail::throwIf(ec, "zandi::Poly::shiftRight",
+                        ec == Status::negativeShift || ec == Status::outOfRange
+                            ? "shift is " + detail::number(shift) + "; it takes 0 .. " +
+                                  detail::number(ec == Status::outOfRange ? INT32_MAX - 1 - degree() : INT32_MAX)
+                            : reason(ec, this));
         return p;
     }
     Poly shiftRight(int shift, std::error_code& ec) const {
@@ -534,7 +656,7 @@ public:
     std::vector<std::uint8_t> roots() const {
         std::error_code ec;
         std::vector<std::uint8_t> r = roots(ec);
-        detail::throwIf(ec, "zandi::Poly::roots");
+        detail::throwIf(ec, "zandi::Poly::roots", reason(ec, this));
         return r;
     }
     std::vector<std::uint8_t> roots(std::error_code& ec) const {
@@ -551,7 +673,7 @@ public:
     bool isIrreducible() const {
         std::error_code ec;
         const bool r = isIrreducible(ec);
-        detail::throwIf(ec, "zandi::Poly::isIrreducible");
+        detail::throwIf(ec, "zandi::Poly::isIrreducible", reason(ec, this));
         return r;
     }
     bool isIrreducible(std::error_code& ec) const {
@@ -563,7 +685,7 @@ public:
     bool isPrimitive() const {
         std::error_code ec;
         const bool r = isPrimitive(ec);
-        detail::throwIf(ec, "zandi::Poly::isPrimitive");
+        detail::throwIf(ec, "zandi::Poly::isPrimitive", reason(ec, this));
         return r;
     }
     bool isPrimitive(std::error_code& ec) const {
@@ -596,7 +718,7 @@ public:
     static Poly gcd(const Poly& a, const Poly& b) {
         std::error_code ec;
         Poly g = gcd(a, b, ec);
-        detail::throwIf(ec, "zandi::Poly::gcd");
+        detail::throwIf(ec, "zandi::Poly::gcd", reason(ec, &a, &b));
         return g;
     }
 
@@ -605,6 +727,24 @@ public:
 
     const PolyGFContext_8u* context() const noexcept { return detail::record<const PolyGFContext_8u>(block_); }
     PolyGFContext_8u* context() noexcept { return detail::record<PolyGFContext_8u>(block_); }
+
+    // Why an operation on a (and b) failed, told from the status and the
+    // operands: the one that is empty, the zero divisor, a point outside
+    // the field. a null for a polynomial being made.
+    static std::string reason(const std::error_code& ec, const Poly* a, const Poly* b = nullptr) {
+        const char* aName = b == nullptr ? "this polynomial" : "a";
+        const auto empty = [](const char* name) {
+            return std::string(name) + " is empty (moved from, or a failed create)";
+        };
+        if (ec == Status::nullPointer && a != nullptr && !a->valid()) return empty(aName);
+        if (ec == Status::nullPointer && b != nullptr && !b->valid()) return empty("b");
+        if (ec == Status::divideByZero) return "b is the zero polynomial; it takes a nonzero divisor";
+        if (ec == Status::outOfRange && a != nullptr)
+            return "point is outside this field; its elements are " + detail::elements(a->field_.order());
+        if (ec == Status::outOfRange || ec == Status::badArgument)
+            return "the degree is too large for a polynomial record (at most 2^31 - 23)";
+        return describe(static_cast<Status>(ec.value())).meaning;
+    }
 
 private:
     Poly() = default;
@@ -654,14 +794,14 @@ inline DivMod Poly::divmod(const Poly& a, const Poly& b, std::error_code& ec) {
 inline DivMod Poly::divmod(const Poly& a, const Poly& b) {
     std::error_code ec;
     DivMod d = divmod(a, b, ec);
-    detail::throwIf(ec, "zandi::Poly::divmod");
+    detail::throwIf(ec, "zandi::Poly::divmod", Poly::reason(ec, &a, &b));
     return d;
 }
 
 inline Poly operator+(const Poly& a, const Poly& b) {
     std::error_code ec;
     Poly p = Poly::add(a, b, ec);
-    detail::throwIf(ec, "zandi::Poly::operator+");
+    detail::throwIf(ec, "zandi::Poly::operator+", Poly::reason(ec, &a, &b));
     return p;
 }
 // Subtraction is addition in characteristic 2.
@@ -669,7 +809,7 @@ inline Poly operator-(const Poly& a, const Poly& b) { return a + b; }
 inline Poly operator*(const Poly& a, const Poly& b) {
     std::error_code ec;
     Poly p = Poly::mul(a, b, ec);
-    detail::throwIf(ec, "zandi::Poly::operator*");
+    detail::throwIf(ec, "zandi::Poly::operator*", Poly::reason(ec, &a, &b));
     return p;
 }
 inline Poly operator/(const Poly& a, const Poly& b) { return Poly::divmod(a, b).quotient; }
@@ -684,12 +824,24 @@ inline Poly& operator%=(Poly& a, const Poly& b) { return a = a % b; }
 
 // ---- Reed–Solomon codes -----------------------------------------------------
 
-// The first root of a generator given as an exponent b, for the root
-// alpha^b: what libfec and the Linux kernel's rslib call fcr. See Code.
+// The first root of a generator as an element of the field: FirstRoot{1} is
+// alpha^0, FirstRoot{2} is alpha^1 when alpha = x. What the C interface
+// takes. See Code.
+struct FirstRoot {
+    constexpr explicit FirstRoot(std::uint32_t element) noexcept : value(element) {}
+    std::uint32_t value;
+};
+
+// The first root as an exponent b, for the root alpha^b: what libfec and the
+// Linux kernel's rslib call fcr. b is taken modulo 2^m - 1, negative b
+// included. See Code.
 struct FirstRootExponent {
     constexpr explicit FirstRootExponent(int exponent) noexcept : value(exponent) {}
     int value;
 };
+
+class Encoder;
+class Decoder;
 
 // A Reed–Solomon code over a field: codeword length n (2 .. 2^m - 1),
 // message length k (1 .. n - 1) and the first root of the generator. The
@@ -698,23 +850,79 @@ struct FirstRootExponent {
 // full-length code whose leading 2^m - 1 - n message symbols are zero and
 // not transmitted.
 //
-// The first root comes in one of two forms, as in the two constructors:
-//   Code(field, n, k, firstRoot)                   an element, as the C
-//        interface takes it: 1 is alpha^0, 2 is alpha^1 when alpha = x;
-//   Code(field, n, k, FirstRootExponent{b})        the exponent b, for the
-//        element alpha^b (b taken modulo 2^m - 1, negative b included).
+// The first root is never a bare integer, so that an exponent cannot pass
+// for an element or the other way round:
+//   Code(field, n, k)                          alpha^0, the element 1;
+//   Code(field, n, k, FirstRoot{element})      an element, as the C interface
+//        takes it: a nonzero element of the field;
+//   Code(field, n, k, FirstRootExponent{b})    the exponent b, libfec's fcr.
+// Code(field, 255, 223, 0) does not compile. A code that cannot be built
+// (an empty field, n or k out of range, a first root that is 0 or not an
+// element) is refused by the constructor, which throws zandi::Error naming
+// the argument, or by create(), which reports it in an error_code.
+//
 // A code of libfec's init_rs_char(symsize, gfpoly, fcr, prim = 1, nroots,
 // pad) is Code(Field(gfpoly), 2^symsize - 1 - pad, 2^symsize - 1 - pad -
 // nroots, FirstRootExponent{fcr}) for every field whose primitive element is
 // x (primitiveElement() == 2), which libfec requires; the codewords are the
-// same bytes. libfec's prim other than 1 (roots alpha^(prim*(fcr+i))) has no
-// counterpart here.
+// same bytes. libfec's prim other than 1 (roots alpha^(prim*(fcr+i))) is
+// served by zandi::StandardCodec (zandi_codes.hpp).
 class Code {
 public:
-    Code(const Field& field, int n, int k, unsigned firstRoot = 1)
-        : field_(field), n_(n), k_(k), firstRoot_(firstRoot) {}
-    Code(const Field& field, int n, int k, FirstRootExponent firstRoot)
-        : field_(field), n_(n), k_(k), firstRoot_(elementOf(field, firstRoot.value)) {}
+    Code(const Field& field, int n, int k) : Code(field, n, k, FirstRoot{1}) {}
+    Code(const Field& field, int n, int k, FirstRoot firstRoot) : Code() {
+        std::error_code ec;
+        std::string why;
+        *this = create(field, n, k, firstRoot, ec, &why);
+        detail::throwIf(ec, "zandi::Code", why);
+    }
+    Code(const Field& field, int n, int k, FirstRootExponent firstRoot) : Code() {
+        std::error_code ec;
+        std::string why;
+        *this = create(field, n, k, firstRoot, ec, &why);
+        detail::throwIf(ec, "zandi::Code", why);
+    }
+    // A bare integer could be read either way: say FirstRoot or
+    // FirstRootExponent.
+    template <class Integer, std::enable_if_t<std::is_arithmetic<Integer>::value, int> = 0>
+    Code(const Field&, int, int, Integer) = delete;
+    // Transitional: an unsigned element, the form of earlier releases. It
+    // goes away once its last callers say FirstRoot.
+    [[deprecated("say zandi::FirstRoot{element} or zandi::FirstRootExponent{b}")]] Code(const Field& field, int n,
+                                                                                        int k, unsigned firstRoot)
+        : Code(field, n, k, FirstRoot{firstRoot}) {}
+
+    // The error_code forms: a refused code is empty (check() is not ok)
+    // and `why`, when given, says which argument and what it takes.
+    static Code create(const Field& field, int n, int k, FirstRoot firstRoot, std::error_code& ec,
+                       std::string* why = nullptr) {
+        ec.clear();
+        Code code;
+        if (!valid(field, n, k, ec, why)) return code;
+        const unsigned r = firstRoot.value;
+        if (r == 0 || r >= field.order()) {
+            detail::refuse(ec, why, Status::badArgument, [&] {
+                return "the first root is FirstRoot{" + detail::number(r) + "}; it takes a nonzero element " +
+                       "1 .. " + detail::number(field.order() - 1) +
+                       " (FirstRoot{1} is alpha^0; an exponent is FirstRootExponent{b})";
+            });
+            return code;
+        }
+        code.field_ = field;
+        code.n_ = n;
+        code.k_ = k;
+        code.firstRoot_ = r;
+        return code;
+    }
+    static Code create(const Field& field, int n, int k, FirstRootExponent firstRoot, std::error_code& ec,
+                       std::string* why = nullptr) {
+        ec.clear();
+        if (!valid(field, n, k, ec, why)) return Code();
+        const long long period = static_cast<long long>(field.order()) - 1;
+        long long e = static_cast<long long>(firstRoot.value) % period;
+        if (e < 0) e += period;
+        return create(field, n, k, FirstRoot{field.exp(static_cast<std::uint32_t>(e))}, ec, why);
+    }
 
     const GFContext_8u* field() const noexcept { return field_.context(); }
     // The field this code is over; the code holds a handle to it.
@@ -725,41 +933,55 @@ public:
     int parityLength() const noexcept { return n_ - k_; }
     // The first root as an element (alpha^b for FirstRootExponent{b}).
     unsigned firstRoot() const noexcept { return firstRoot_; }
-    // The first root as its exponent b, 0 .. 2^m - 2 (libfec's fcr); -1 when
-    // the first root is not a nonzero element of the field.
+    // The first root as its exponent b, 0 .. 2^m - 2 (libfec's fcr); -1 for
+    // an empty code.
     int firstRootExponent() const noexcept {
         std::error_code ec;
         const std::uint8_t b = field_.valid() ? field_.log(firstRoot_, ec) : 0;
-        return !field_.valid() || ec || firstRoot_ > 0xFFu ? -1 : b;
+        return !field_.valid() || ec ? -1 : b;
     }
     // 2^m - 1, the length of the code this one is shortened from.
     int fullLength() const noexcept { return (1 << fieldDegree()) - 1; }
     // Number of virtual zeros in front of every codeword.
     int shortening() const noexcept { return fullLength() - n_; }
 
-    // Status::ok, or why no encoder or decoder can be made for this code
-    // (the library's own checks of the first root come on top).
-    Status check() const noexcept {
-        if (!field_.valid()) return Status::nullPointer;
-        if (n_ < 2 || n_ > fullLength() || k_ < 1 || k_ >= n_) return Status::outOfRange;
-        return Status::ok;
-    }
+    // Status::ok for a code that was built; Status::nullPointer for one
+    // that a create() refused.
+    Status check() const noexcept { return field_.valid() ? Status::ok : Status::nullPointer; }
 
 private:
-    // alpha^exponent, the exponent reduced modulo 2^m - 1; 0 without a field.
-    static unsigned elementOf(const Field& field, int exponent) noexcept {
-        if (!field.valid()) return 0;
-        const long long period = static_cast<long long>(field.order()) - 1;
-        long long e = static_cast<long long>(exponent) % period;
-        if (e < 0) e += period;
-        std::error_code ec;
-        return field.exp(static_cast<std::uint32_t>(e), ec);
+    friend class Encoder;
+    friend class Decoder;
+    Code() = default;
+
+    static bool valid(const Field& field, int n, int k, std::error_code& ec, std::string* why) {
+        if (!field.valid()) return !detail::refuse(ec, why, Status::nullPointer, [] { return detail::emptyField(); });
+        const int full = static_cast<int>(field.order()) - 1;
+        if (n < 2 || n > full) {
+            return !detail::refuse(ec, why, Status::outOfRange, [&] {
+                return "n is " + detail::number(n) + "; over GF(2^" + detail::number(field.degree()) +
+                       ") it takes 2 .. " + detail::number(full);
+            });
+        }
+        if (k < 1 || k >= n) {
+            return !detail::refuse(ec, why, Status::outOfRange, [&] {
+                return "k is " + detail::number(k) + "; with n = " + detail::number(n) + " it takes 1 .. " +
+                       detail::number(n - 1);
+            });
+        }
+        return true;
+    }
+    // Why an encoder or decoder cannot be made of this code.
+    static bool usable(const Code& code, std::error_code& ec, std::string* why) {
+        return code.check() == Status::ok || !detail::refuse(ec, why, Status::nullPointer, [] {
+            return std::string("the code is empty (a refused Code::create)");
+        });
     }
 
     Field field_;  // a handle: keeps the field's record alive
-    int n_;
-    int k_;
-    unsigned firstRoot_;
+    int n_ = 0;
+    int k_ = 0;
+    unsigned firstRoot_ = 0;
 };
 
 // Systematic encoder: the codeword is the message followed by n - k parity
@@ -768,24 +990,26 @@ class Encoder {
 public:
     explicit Encoder(const Code& code) : code_(code) {
         std::error_code ec;
-        *this = create(code, ec);
-        detail::throwIf(ec, "zandi::Encoder");
+        std::string why;
+        *this = create(code, ec, &why);
+        detail::throwIf(ec, "zandi::Encoder", why);
     }
 
-    static Encoder create(const Code& code, std::error_code& ec) {
+    static Encoder create(const Code& code, std::error_code& ec, std::string* why = nullptr) {
         ec.clear();
         Encoder e(code, 0);
-        if (detail::failed(code.check(), ec)) return e;
+        if (!Code::usable(code, ec, why)) return e;
         const int N = code.fullLength();
         const int K = code.messageLength() + code.shortening();
         std::int32_t size = 0;
-        if (detail::failed(zansRSEncodeGetSize_8u(N, K, &size), ec)) return e;
+        if (detail::failed(zansRSEncodeGetSize_8u(N, K, &size), ec, why)) return e;
         detail::Block block = detail::allocate(size);
         if (detail::failed(zansRSEncodeInit_8u(N, K, code.field(), code.firstRoot(),
                                                detail::record<RSEncodeContext_8u>(block)),
-                           ec))
+                           ec, why))
             return e;
-        if (detail::failed(zansRSEncodeGetBufferSize_8u(detail::record<RSEncodeContext_8u>(block), &size), ec))
+        if (detail::failed(zansRSEncodeGetBufferSize_8u(detail::record<RSEncodeContext_8u>(block), &size), ec,
+                           why))
             return e;
         e.block_ = std::move(block);
         e.work_.assign(static_cast<std::size_t>(size), 0);
@@ -805,28 +1029,12 @@ public:
     // message and codeword may be the same memory.
     void encode(span<const std::uint8_t> message, span<std::uint8_t> codeword) {
         std::error_code ec;
-        encode(message, codeword, ec);
-        detail::throwIf(ec, "zandi::Encoder::encode");
+        std::string why;
+        encode(message, codeword, ec, &why);
+        detail::throwIf(ec, "zandi::Encoder::encode", why);
     }
     void encode(span<const std::uint8_t> message, span<std::uint8_t> codeword, std::error_code& ec) {
-        ec.clear();
-        if (!valid()) {
-            ec = make_error_code(Status::nullPointer);
-            return;
-        }
-        const std::size_t k = static_cast<std::size_t>(code_.messageLength());
-        const std::size_t n = static_cast<std::size_t>(code_.length());
-        if (message.size() != k || codeword.size() != n) {
-            ec = make_error_code(Status::badArgument);
-            return;
-        }
-        const std::size_t pad = static_cast<std::size_t>(code_.shortening());
-        std::uint8_t* fullMessage = full_.data();
-        std::uint8_t* fullCodeword = full_.data() + pad + k;
-        std::fill(fullMessage, fullMessage + pad, std::uint8_t{0});
-        std::copy(message.begin(), message.end(), fullMessage + pad);
-        if (detail::failed(zansRSEncode_8u(fullMessage, fullCodeword, context(), work_.data()), ec)) return;
-        std::copy(fullCodeword + pad, fullCodeword + pad + n, codeword.begin());
+        encode(message, codeword, ec, nullptr);
     }
     std::vector<std::uint8_t> encode(span<const std::uint8_t> message) {
         std::vector<std::uint8_t> codeword(static_cast<std::size_t>(code_.length()));
@@ -837,7 +1045,41 @@ public:
     const RSEncodeContext_8u* context() const noexcept { return detail::record<const RSEncodeContext_8u>(block_); }
 
 private:
+    friend class StandardCodec;
     Encoder(const Code& code, int) : code_(code) {}
+
+    void encode(span<const std::uint8_t> message, span<std::uint8_t> codeword, std::error_code& ec,
+                std::string* why) {
+        ec.clear();
+        if (!valid()) {
+            detail::refuse(ec, why, Status::nullPointer,
+                           [] { return std::string("the encoder is empty (moved from, or a failed create)"); });
+            return;
+        }
+        const std::size_t k = static_cast<std::size_t>(code_.messageLength());
+        const std::size_t n = static_cast<std::size_t>(code_.length());
+        if (message.size() != k) {
+            detail::refuse(ec, why, Status::badArgument, [&] {
+                return "message has " + detail::number(static_cast<long long>(message.size())) +
+                       " bytes; this code takes " + detail::number(static_cast<long long>(k));
+            });
+            return;
+        }
+        if (codeword.size() != n) {
+            detail::refuse(ec, why, Status::badArgument, [&] {
+                return "codeword has " + detail::number(static_cast<long long>(codeword.size())) +
+                       " bytes; this code makes " + detail::number(static_cast<long long>(n));
+            });
+            return;
+        }
+        const std::size_t pad = static_cast<std::size_t>(code_.shortening());
+        std::uint8_t* fullMessage = full_.data();
+        std::uint8_t* fullCodeword = full_.data() + pad + k;
+        std::fill(fullMessage, fullMessage + pad, std::uint8_t{0});
+        std::copy(message.begin(), message.end(), fullMessage + pad);
+        if (detail::failed(zansRSEncode_8u(fullMessage, fullCodeword, context(), work_.data()), ec, why)) return;
+        std::copy(fullCodeword + pad, fullCodeword + pad + n, codeword.begin());
+    }
 
     Code code_;
     detail::Block block_;
@@ -891,24 +1133,25 @@ public:
     explicit Decoder(const Code& code, Algorithm algorithm = Algorithm::berlekampMassey)
         : code_(code), algorithm_(algorithm) {
         std::error_code ec;
-        *this = create(code, algorithm, ec);
-        detail::throwIf(ec, "zandi::Decoder");
+        std::string why;
+        *this = create(code, algorithm, ec, &why);
+        detail::throwIf(ec, "zandi::Decoder", why);
     }
 
-    static Decoder create(const Code& code, Algorithm algorithm, std::error_code& ec) {
+    static Decoder create(const Code& code, Algorithm algorithm, std::error_code& ec, std::string* why = nullptr) {
         ec.clear();
         Decoder d(code, algorithm, 0);
-        if (detail::failed(code.check(), ec)) return d;
+        if (!Code::usable(code, ec, why)) return d;
         const int N = code.fullLength();
         const int K = code.messageLength() + code.shortening();
         std::int32_t size = 0;
-        if (detail::failed(zansRSDecodeGetSize_8u(N, K, &size), ec)) return d;
+        if (detail::failed(zansRSDecodeGetSize_8u(N, K, &size), ec, why)) return d;
         detail::Block block = detail::allocate(size);
         auto* context = detail::record<RSDecodeContext_8u>(block);
-        if (detail::failed(zansRSDecodeInit_8u(N, K, code.field(), code.firstRoot(), context), ec)) return d;
+        if (detail::failed(zansRSDecodeInit_8u(N, K, code.field(), code.firstRoot(), context), ec, why)) return d;
         const ::Status s = algorithm == Algorithm::euclid ? zansRSDecodeEEGetBufferSize_8u(context, &size)
                                                           : zansRSDecodeBMGetBufferSize_8u(context, &size);
-        if (detail::failed(s, ec)) return d;
+        if (detail::failed(s, ec, why)) return d;
         d.block_ = std::move(block);
         d.work_.assign(static_cast<std::size_t>(size), 0);
         d.full_.assign(static_cast<std::size_t>(N), 0);
@@ -938,8 +1181,9 @@ public:
     DecodeResult decode(span<std::uint8_t> word, span<const std::int32_t> erasures,
                         int maxErrors = boundedDistance) {
         std::error_code ec;
-        DecodeResult r = decode(word, erasures, maxErrors, ec);
-        detail::throwIf(ec, "zandi::Decoder::decode");
+        std::string why;
+        DecodeResult r = decode(word, erasures, maxErrors, ec, &why);
+        detail::throwIf(ec, "zandi::Decoder::decode", why);
         return r;
     }
     DecodeResult decode(span<std::uint8_t> word, std::error_code& ec) {
@@ -950,34 +1194,56 @@ public:
     }
     DecodeResult decode(span<std::uint8_t> word, span<const std::int32_t> erasures, int maxErrors,
                         std::error_code& ec) {
+        return decode(word, erasures, maxErrors, ec, nullptr);
+    }
+
+    const RSDecodeContext_8u* context() const noexcept { return detail::record<const RSDecodeContext_8u>(block_); }
+
+private:
+    friend class StandardCodec;
+    Decoder(const Code& code, Algorithm algorithm, int) : code_(code), algorithm_(algorithm) {}
+
+    DecodeResult decode(span<std::uint8_t> word, span<const std::int32_t> erasures, int maxErrors,
+                        std::error_code& ec, std::string* why) {
         ec.clear();
         DecodeResult result;
         if (!valid()) {
-            ec = make_error_code(Status::nullPointer);
+            detail::refuse(ec, why, Status::nullPointer,
+                           [] { return std::string("the decoder is empty (moved from, or a failed create)"); });
             return result;
         }
         const int n = code_.length();
         const int pad = code_.shortening();
         if (word.size() != static_cast<std::size_t>(n)) {
-            ec = make_error_code(Status::badArgument);
+            detail::refuse(ec, why, Status::badArgument, [&] {
+                return "word has " + detail::number(static_cast<long long>(word.size())) +
+                       " bytes; this code takes " + detail::number(n);
+            });
             return result;
         }
         // Erasures: checked, sorted, repeats folded, shifted past the
         // virtual zeros.
-        erasures_.assign(erasures.begin(), erasures.end());
-        for (const std::int32_t p : erasures_) {
+        for (std::size_t i = 0; i < erasures.size(); ++i) {
+            const std::int32_t p = erasures[i];
             if (p < 0 || p >= n) {
-                ec = make_error_code(Status::badArgument);
+                detail::refuse(ec, why, Status::badArgument, [&] {
+                    return "erasures[" + detail::number(static_cast<long long>(i)) + "] is " + detail::number(p) +
+                           "; the word's positions are 0 .. " + detail::number(n - 1);
+                });
                 return result;
             }
         }
+        if (maxErrors < boundedDistance) {
+            detail::refuse(ec, why, Status::badArgument, [&] {
+                return "maxErrors is " + detail::number(maxErrors) +
+                       "; it takes 0 or more, or Decoder::boundedDistance (-1)";
+            });
+            return result;
+        }
+        erasures_.assign(erasures.begin(), erasures.end());
         std::sort(erasures_.begin(), erasures_.end());
         erasures_.erase(std::unique(erasures_.begin(), erasures_.end()), erasures_.end());
         const int erasureCount = static_cast<int>(erasures_.size());
-        if (maxErrors < boundedDistance) {
-            ec = make_error_code(Status::badArgument);
-            return result;
-        }
         // More unknown symbols than parity symbols: no decoder can say what
         // they were.
         if (erasureCount > code_.parityLength()) {
@@ -998,7 +1264,7 @@ public:
             result.status = DecodeStatus::uncorrectable;
             return result;
         }
-        if (detail::failed(s, ec)) return result;
+        if (detail::failed(s, ec, why)) return result;
 
         // Symbols are compared by their low m bits, the part the library
         // reads. A correction among the virtual zeros means the word is not
@@ -1031,11 +1297,6 @@ public:
         result.status = DecodeStatus::corrected;
         return result;
     }
-
-    const RSDecodeContext_8u* context() const noexcept { return detail::record<const RSDecodeContext_8u>(block_); }
-
-private:
-    Decoder(const Code& code, Algorithm algorithm, int) : code_(code), algorithm_(algorithm) {}
 
     Code code_;
     Algorithm algorithm_;

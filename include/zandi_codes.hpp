@@ -55,24 +55,23 @@ enum class SymbolBasis {
     dual,          // the CCSDS dual basis (polynomial 0x187 only; see ccsdsDualBasis)
 };
 
-// A code as other systems state it.
+// A code as other systems state it. Name the fields when you fill one in
+// (C++20): CodeSpec{.polynomial = 0x11D, .n = 255, .k = 239,
+// .firstRootExponent = 1, .rootStep = 7}.
 struct CodeSpec {
-    unsigned polynomial;             // field polynomial as a mask including x^m (0x187, 0x11D)
-    int n, k;                        // n <= 2^m - 1; less means shortened (virtual leading zeros)
-    unsigned firstRootExponent = 1;  // fcr: roots beta^(fcr + i), i = 0 .. n-k-1 (taken mod 2^m - 1)
-    unsigned rootStep = 1;           // prim: beta = alpha^rootStep (alpha = x)
+    // The field polynomial as a mask including x^m (0x187, 0x11D).
+    unsigned polynomial = 0;
+    // Codeword length, at most 2^m - 1; less means shortened (virtual
+    // leading zeros).
+    int n = 0;
+    // Message length, 1 .. n - 1.
+    int k = 0;
+    // fcr: the roots are beta^(fcr + i), i = 0 .. n-k-1 (taken mod 2^m - 1).
+    unsigned firstRootExponent = 1;
+    // prim: beta = alpha^rootStep (alpha = x).
+    unsigned rootStep = 1;
     SymbolBasis basis = SymbolBasis::conventional;
 };
-
-namespace detail {
-
-// A failure: the status in ec, the reason for the throwing forms.
-inline void refuse(Status status, const char* why, std::error_code& ec, const char** reason) noexcept {
-    ec = make_error_code(status);
-    if (reason != nullptr) *reason = why;
-}
-
-}  // namespace detail
 
 // ---- Field isomorphism --------------------------------------------------------
 
@@ -85,31 +84,34 @@ class FieldMap {
 public:
     FieldMap(unsigned polynomial, unsigned rootStep) : FieldMap() {
         std::error_code ec;
-        const char* reason = "zandi::FieldMap";
-        *this = create(polynomial, rootStep, ec, &reason);
-        detail::throwIf(ec, reason);
+        std::string why;
+        *this = create(polynomial, rootStep, ec, &why);
+        detail::throwIf(ec, "zandi::FieldMap", why);
     }
 
+    // The error_code form; `why`, when given, says which argument was
+    // refused and what it takes.
     static FieldMap create(unsigned polynomial, unsigned rootStep, std::error_code& ec,
-                           const char** reason = nullptr) {
+                           std::string* why = nullptr) {
         ec.clear();
         FieldMap map;
         Field source = Field::create(polynomial, ec);
-        if (ec) {
-            detail::refuse(static_cast<Status>(ec.value()), "zandi: the field polynomial is not usable", ec,
-                           reason);
+        if (ec || source.degree() < 2 || source.primitiveElement() != 2) {
+            detail::refuse(ec, why, ec ? static_cast<Status>(ec.value()) : Status::badArgument, [polynomial] {
+                return "polynomial is " + detail::hex(polynomial) +
+                       "; it takes a primitive polynomial of degree 2 .. 8 in which x is primitive, with the "
+                       "x^m term (0x11D, 0x187)";
+            });
             return FieldMap();
         }
         const unsigned full = source.order() - 1u;  // 2^m - 1
-        if (source.degree() < 2 || source.primitiveElement() != 2) {
-            detail::refuse(Status::badArgument,
-                           "zandi: the field polynomial must be primitive (alpha = x), of degree 2 to 8", ec,
-                           reason);
-            return FieldMap();
-        }
         const unsigned step = rootStep % full;
         if (std::gcd(step, full) != 1u) {
-            detail::refuse(Status::badArgument, "zandi: the root step shares a factor with 2^m - 1", ec, reason);
+            detail::refuse(ec, why, Status::badArgument, [&] {
+                return "rootStep is " + detail::number(rootStep) + "; it shares a factor with 2^" +
+                       detail::number(source.degree()) + " - 1 = " + detail::number(full) +
+                       ", and takes a step coprime to it";
+            });
             return FieldMap();
         }
         // beta = x^step; its minimal polynomial is the product of x + c over
@@ -127,7 +129,10 @@ public:
         for (std::size_t j = 0; j < minimal.size(); ++j) mask |= static_cast<unsigned>(minimal[j] & 1u) << j;
         map.target_ = Field::create(mask, ec);
         if (ec || map.target_.primitiveElement() != 2) {  // not reached for a primitive beta
-            detail::refuse(Status::badArgument, "zandi: no field for this root step", ec, reason);
+            detail::refuse(ec, why, Status::badArgument, [&] {
+                return "rootStep is " + detail::number(rootStep) + "; no field makes alpha^" +
+                       detail::number(step) + " its element x";
+            });
             return FieldMap();
         }
         // phi(beta^i) = 2^i, phi(0) = 0.
@@ -214,16 +219,19 @@ class StandardCodec {
 public:
     explicit StandardCodec(const CodeSpec& description, Algorithm algorithm = Algorithm::berlekampMassey) {
         std::error_code ec;
-        const char* reason = "zandi::StandardCodec";
-        *this = build(description, algorithm, ec, &reason);
-        detail::throwIf(ec, reason);
+        std::string why;
+        *this = build(description, algorithm, ec, &why);
+        detail::throwIf(ec, "zandi::StandardCodec", why);
     }
 
-    static StandardCodec create(const CodeSpec& description, std::error_code& ec) {
-        return build(description, Algorithm::berlekampMassey, ec, nullptr);
+    // The error_code forms; `why`, when given, says which field of the
+    // description was refused and what it takes.
+    static StandardCodec create(const CodeSpec& description, std::error_code& ec, std::string* why = nullptr) {
+        return build(description, Algorithm::berlekampMassey, ec, why);
     }
-    static StandardCodec create(const CodeSpec& description, Algorithm algorithm, std::error_code& ec) {
-        return build(description, algorithm, ec, nullptr);
+    static StandardCodec create(const CodeSpec& description, Algorithm algorithm, std::error_code& ec,
+                                std::string* why = nullptr) {
+        return build(description, algorithm, ec, why);
     }
 
     StandardCodec(StandardCodec&&) noexcept = default;
@@ -248,23 +256,12 @@ public:
     // at or above 2^m are refused (Status::outOfRange).
     void encode(span<const std::uint8_t> message, span<std::uint8_t> codeword) {
         std::error_code ec;
-        encode(message, codeword, ec);
-        detail::throwIf(ec, "zandi::StandardCodec::encode");
+        std::string why;
+        encode(message, codeword, ec, &why);
+        detail::throwIf(ec, "zandi::StandardCodec::encode", why);
     }
     void encode(span<const std::uint8_t> message, span<std::uint8_t> codeword, std::error_code& ec) {
-        ec.clear();
-        if (!usable(ec)) return;
-        const std::size_t n = static_cast<std::size_t>(description_.n), k = static_cast<std::size_t>(description_.k);
-        if (message.size() != k || codeword.size() != n) {
-            ec = make_error_code(Status::badArgument);
-            return;
-        }
-        if (!inField(message, ec)) return;
-        for (std::size_t i = 0; i < k; ++i) inner_[i] = in_[message[i]];
-        encoder_->encode(span<const std::uint8_t>(inner_.data(), k), span<std::uint8_t>(inner_.data(), n), ec);
-        if (ec) return;
-        if (codeword.data() != message.data()) std::copy(message.begin(), message.end(), codeword.begin());
-        for (std::size_t i = k; i < n; ++i) codeword[i] = out_[inner_[i]];
+        encode(message, codeword, ec, nullptr);
     }
     std::vector<std::uint8_t> encode(span<const std::uint8_t> message) {
         std::vector<std::uint8_t> codeword(static_cast<std::size_t>(description_.n));
@@ -278,34 +275,20 @@ public:
     DecodeResult decode(span<std::uint8_t> word, span<const std::int32_t> erasures = {},
                         int maxErrors = Decoder::boundedDistance) {
         std::error_code ec;
-        DecodeResult r = decode(word, erasures, maxErrors, ec);
-        detail::throwIf(ec, "zandi::StandardCodec::decode");
+        std::string why;
+        DecodeResult r = decode(word, erasures, maxErrors, ec, &why);
+        detail::throwIf(ec, "zandi::StandardCodec::decode", why);
         return r;
     }
     DecodeResult decode(span<std::uint8_t> word, std::error_code& ec) {
-        return decode(word, span<const std::int32_t>(), Decoder::boundedDistance, ec);
+        return decode(word, span<const std::int32_t>(), Decoder::boundedDistance, ec, nullptr);
     }
     DecodeResult decode(span<std::uint8_t> word, span<const std::int32_t> erasures, std::error_code& ec) {
-        return decode(word, erasures, Decoder::boundedDistance, ec);
+        return decode(word, erasures, Decoder::boundedDistance, ec, nullptr);
     }
     DecodeResult decode(span<std::uint8_t> word, span<const std::int32_t> erasures, int maxErrors,
                         std::error_code& ec) {
-        ec.clear();
-        if (!usable(ec)) return DecodeResult();
-        const std::size_t n = static_cast<std::size_t>(description_.n);
-        if (word.size() != n) {
-            ec = make_error_code(Status::badArgument);
-            return DecodeResult();
-        }
-        if (!inField(word, ec)) return DecodeResult();
-        for (std::size_t i = 0; i < n; ++i) inner_[i] = in_[word[i]];
-        DecodeResult result = decoder_->decode(span<std::uint8_t>(inner_.data(), n), erasures, maxErrors, ec);
-        if (ec) return DecodeResult();
-        for (Correction& c : result.corrections) {
-            c.value = out_[c.value];  // the map is linear: it carries the XOR difference too
-            word[static_cast<std::size_t>(c.position)] ^= c.value;
-        }
-        return result;
+        return decode(word, erasures, maxErrors, ec, nullptr);
     }
 
     // Interleaving of depth I (CCSDS): I codewords side by side, symbol i of
@@ -315,26 +298,13 @@ public:
     // message and frame begin at the same address or do not overlap.
     void encodeInterleaved(span<const std::uint8_t> message, int depth, span<std::uint8_t> frame) {
         std::error_code ec;
-        encodeInterleaved(message, depth, frame, ec);
-        detail::throwIf(ec, "zandi::StandardCodec::encodeInterleaved");
+        std::string why;
+        encodeInterleaved(message, depth, frame, ec, &why);
+        detail::throwIf(ec, "zandi::StandardCodec::encodeInterleaved", why);
     }
     void encodeInterleaved(span<const std::uint8_t> message, int depth, span<std::uint8_t> frame,
                            std::error_code& ec) {
-        ec.clear();
-        if (!usable(ec) || !frameFits(message.size(), description_.k, depth, frame.size(), ec)) return;
-        const std::size_t d = static_cast<std::size_t>(depth);
-        const std::size_t n = static_cast<std::size_t>(description_.n), k = static_cast<std::size_t>(description_.k);
-        if (!inField(message, ec)) return;
-        std::vector<std::uint8_t> word(n);
-        std::vector<std::uint8_t> parity(d * (n - k));
-        for (std::size_t j = 0; j < d; ++j) {
-            for (std::size_t i = 0; i < k; ++i) word[i] = message[i * d + j];
-            encode(span<const std::uint8_t>(word.data(), k), span<std::uint8_t>(word), ec);
-            if (ec) return;
-            for (std::size_t i = k; i < n; ++i) parity[(i - k) * d + j] = word[i];
-        }
-        if (frame.data() != message.data()) std::copy(message.begin(), message.end(), frame.begin());
-        std::copy(parity.begin(), parity.end(), frame.begin() + static_cast<std::ptrdiff_t>(k * d));
+        encodeInterleaved(message, depth, frame, ec, nullptr);
     }
 
     // Decodes each interleaved codeword of a frame in place; erasures and
@@ -344,24 +314,148 @@ public:
                                                 span<const std::int32_t> erasures = {},
                                                 int maxErrors = Decoder::boundedDistance) {
         std::error_code ec;
-        std::vector<DecodeResult> r = decodeInterleaved(frame, depth, erasures, maxErrors, ec);
-        detail::throwIf(ec, "zandi::StandardCodec::decodeInterleaved");
+        std::string why;
+        std::vector<DecodeResult> r = decodeInterleaved(frame, depth, erasures, maxErrors, ec, &why);
+        detail::throwIf(ec, "zandi::StandardCodec::decodeInterleaved", why);
         return r;
     }
     std::vector<DecodeResult> decodeInterleaved(span<std::uint8_t> frame, int depth,
                                                 span<const std::int32_t> erasures, int maxErrors,
                                                 std::error_code& ec) {
+        return decodeInterleaved(frame, depth, erasures, maxErrors, ec, nullptr);
+    }
+
+private:
+    StandardCodec() = default;
+
+    static StandardCodec build(const CodeSpec& description, Algorithm algorithm, std::error_code& ec,
+                               std::string* why) {
+        ec.clear();
+        StandardCodec codec;
+        codec.description_ = description;
+        codec.map_ = FieldMap::create(description.polynomial, description.rootStep, ec, why);
+        if (ec) return StandardCodec();
+        const Field& field = codec.map_.target();
+        const unsigned full = field.order() - 1u;
+        if (description.n < 2 || static_cast<unsigned>(description.n) > full) {
+            detail::refuse(ec, why, Status::outOfRange, [&] {
+                return "n is " + detail::number(description.n) + "; over GF(2^" + detail::number(field.degree()) +
+                       ") it takes 2 .. " + detail::number(full);
+            });
+            return StandardCodec();
+        }
+        if (description.k < 1 || description.k >= description.n) {
+            detail::refuse(ec, why, Status::outOfRange, [&] {
+                return "k is " + detail::number(description.k) + "; with n = " + detail::number(description.n) +
+                       " it takes 1 .. " + detail::number(description.n - 1);
+            });
+            return StandardCodec();
+        }
+        for (unsigned a = 0; a <= full; ++a) {
+            codec.in_[a] = codec.map_(static_cast<std::uint8_t>(a));
+            codec.out_[a] = codec.map_.inverse(static_cast<std::uint8_t>(a));
+        }
+        if (description.basis == SymbolBasis::dual) {
+            if (description.polynomial != 0x187u) {
+                detail::refuse(ec, why, Status::badArgument, [&] {
+                    return "basis is dual with polynomial " + detail::hex(description.polynomial) +
+                           "; the dual basis is defined for the polynomial 0x187 only";
+                });
+                return StandardCodec();
+            }
+            const DualBasis basis = ccsdsDualBasis();
+            for (unsigned a = 0; a <= full; ++a) {
+                codec.in_[a] = codec.map_(basis.fromDual[a]);
+                codec.out_[a] = basis.toDual[codec.map_.inverse(static_cast<std::uint8_t>(a))];
+            }
+        } else if (description.basis != SymbolBasis::conventional) {
+            detail::refuse(ec, why, Status::badArgument, [&] {
+                return "basis is " + detail::number(static_cast<int>(description.basis)) +
+                       "; it takes SymbolBasis::conventional or SymbolBasis::dual";
+            });
+            return StandardCodec();
+        }
+        const Code code(field, description.n, description.k,
+                        FirstRoot{field.exp(description.firstRootExponent % full)});
+        codec.encoder_.emplace(Encoder::create(code, ec, why));
+        if (ec) return StandardCodec();
+        codec.decoder_.emplace(Decoder::create(code, algorithm, ec, why));
+        if (ec) return StandardCodec();
+        codec.inner_.assign(static_cast<std::size_t>(description.n), 0);
+        return codec;
+    }
+
+    void encode(span<const std::uint8_t> message, span<std::uint8_t> codeword, std::error_code& ec,
+                std::string* why) {
+        ec.clear();
+        if (!usable(ec, why)) return;
+        const std::size_t n = static_cast<std::size_t>(description_.n), k = static_cast<std::size_t>(description_.k);
+        if (!sized("message", message.size(), k, ec, why) || !sized("codeword", codeword.size(), n, ec, why) ||
+            !inField("message", message, ec, why))
+            return;
+        for (std::size_t i = 0; i < k; ++i) inner_[i] = in_[message[i]];
+        encoder_->encode(span<const std::uint8_t>(inner_.data(), k), span<std::uint8_t>(inner_.data(), n), ec, why);
+        if (ec) return;
+        if (codeword.data() != message.data()) std::copy(message.begin(), message.end(), codeword.begin());
+        for (std::size_t i = k; i < n; ++i) codeword[i] = out_[inner_[i]];
+    }
+
+    DecodeResult decode(span<std::uint8_t> word, span<const std::int32_t> erasures, int maxErrors,
+                        std::error_code& ec, std::string* why) {
+        ec.clear();
+        if (!usable(ec, why)) return DecodeResult();
+        const std::size_t n = static_cast<std::size_t>(description_.n);
+        if (!sized("word", word.size(), n, ec, why) || !inField("word", word, ec, why)) return DecodeResult();
+        for (std::size_t i = 0; i < n; ++i) inner_[i] = in_[word[i]];
+        DecodeResult result =
+            decoder_->decode(span<std::uint8_t>(inner_.data(), n), erasures, maxErrors, ec, why);
+        if (ec) return DecodeResult();
+        for (Correction& c : result.corrections) {
+            c.value = out_[c.value];  // the map is linear: it carries the XOR difference too
+            word[static_cast<std::size_t>(c.position)] ^= c.value;
+        }
+        return result;
+    }
+
+    void encodeInterleaved(span<const std::uint8_t> message, int depth, span<std::uint8_t> frame,
+                           std::error_code& ec, std::string* why) {
+        ec.clear();
+        if (!usable(ec, why) || !frameFits("message", message.size(), description_.k, depth, ec, why) ||
+            !frameFits("frame", frame.size(), description_.n, depth, ec, why) ||
+            !inField("message", message, ec, why))
+            return;
+        const std::size_t d = static_cast<std::size_t>(depth);
+        const std::size_t n = static_cast<std::size_t>(description_.n), k = static_cast<std::size_t>(description_.k);
+        std::vector<std::uint8_t> word(n);
+        std::vector<std::uint8_t> parity(d * (n - k));
+        for (std::size_t j = 0; j < d; ++j) {
+            for (std::size_t i = 0; i < k; ++i) word[i] = message[i * d + j];
+            encode(span<const std::uint8_t>(word.data(), k), span<std::uint8_t>(word), ec, why);
+            if (ec) return;
+            for (std::size_t i = k; i < n; ++i) parity[(i - k) * d + j] = word[i];
+        }
+        if (frame.data() != message.data()) std::copy(message.begin(), message.end(), frame.begin());
+        std::copy(parity.begin(), parity.end(), frame.begin() + static_cast<std::ptrdiff_t>(k * d));
+    }
+
+    std::vector<DecodeResult> decodeInterleaved(span<std::uint8_t> frame, int depth,
+                                                span<const std::int32_t> erasures, int maxErrors,
+                                                std::error_code& ec, std::string* why) {
         ec.clear();
         std::vector<DecodeResult> results;
-        if (!usable(ec) || !frameFits(frame.size(), description_.n, depth, frame.size(), ec)) return results;
+        if (!usable(ec, why) || !frameFits("frame", frame.size(), description_.n, depth, ec, why)) return results;
         const std::size_t d = static_cast<std::size_t>(depth), n = static_cast<std::size_t>(description_.n);
-        for (const std::int32_t p : erasures) {
+        for (std::size_t i = 0; i < erasures.size(); ++i) {
+            const std::int32_t p = erasures[i];
             if (p < 0 || static_cast<std::size_t>(p) >= n * d) {
-                ec = make_error_code(Status::badArgument);
+                detail::refuse(ec, why, Status::badArgument, [&] {
+                    return "erasures[" + detail::number(static_cast<long long>(i)) + "] is " + detail::number(p) +
+                           "; the frame's positions are 0 .. " + detail::number(static_cast<long long>(n * d) - 1);
+                });
                 return results;
             }
         }
-        if (!inField(frame, ec)) return results;
+        if (!inField("frame", frame, ec, why)) return results;
         std::vector<std::uint8_t> word(n);
         std::vector<std::int32_t> own;
         for (std::size_t j = 0; j < d; ++j) {
@@ -369,7 +463,7 @@ public:
             own.clear();
             for (const std::int32_t p : erasures)
                 if (static_cast<std::size_t>(p) % d == j) own.push_back(static_cast<std::int32_t>(p / depth));
-            DecodeResult r = decode(span<std::uint8_t>(word), span<const std::int32_t>(own), maxErrors, ec);
+            DecodeResult r = decode(span<std::uint8_t>(word), span<const std::int32_t>(own), maxErrors, ec, why);
             if (ec) {
                 results.clear();
                 return results;
@@ -384,82 +478,49 @@ public:
         return results;
     }
 
-private:
-    StandardCodec() = default;
-
-    static StandardCodec build(const CodeSpec& description, Algorithm algorithm, std::error_code& ec,
-                               const char** reason) {
-        ec.clear();
-        StandardCodec codec;
-        codec.description_ = description;
-        codec.map_ = FieldMap::create(description.polynomial, description.rootStep, ec, reason);
-        if (ec) return StandardCodec();
-        const Field& field = codec.map_.target();
-        const unsigned full = field.order() - 1u;
-        if (description.n < 2 || static_cast<unsigned>(description.n) > full || description.k < 1 ||
-            description.k >= description.n) {
-            detail::refuse(Status::outOfRange, "zandi: n or k outside 1 <= k < n <= 2^m - 1", ec, reason);
-            return StandardCodec();
-        }
-        for (unsigned a = 0; a <= full; ++a) {
-            codec.in_[a] = codec.map_(static_cast<std::uint8_t>(a));
-            codec.out_[a] = codec.map_.inverse(static_cast<std::uint8_t>(a));
-        }
-        if (description.basis == SymbolBasis::dual) {
-            if (description.polynomial != 0x187u) {
-                detail::refuse(Status::badArgument, "zandi: the dual basis is defined for the polynomial 0x187",
-                               ec, reason);
-                return StandardCodec();
-            }
-            const DualBasis basis = ccsdsDualBasis();
-            for (unsigned a = 0; a <= full; ++a) {
-                codec.in_[a] = codec.map_(basis.fromDual[a]);
-                codec.out_[a] = basis.toDual[codec.map_.inverse(static_cast<std::uint8_t>(a))];
-            }
-        } else if (description.basis != SymbolBasis::conventional) {
-            detail::refuse(Status::badArgument, "zandi: unknown symbol basis", ec, reason);
-            return StandardCodec();
-        }
-        const Code code(field, description.n, description.k, field.exp(description.firstRootExponent % full));
-        codec.encoder_.emplace(Encoder::create(code, ec));
-        if (ec) return StandardCodec();
-        codec.decoder_.emplace(Decoder::create(code, algorithm, ec));
-        if (ec) return StandardCodec();
-        codec.inner_.assign(static_cast<std::size_t>(description.n), 0);
-        return codec;
+    bool usable(std::error_code& ec, std::string* why) const {
+        return valid() || !detail::refuse(ec, why, Status::nullPointer, [] {
+            return std::string("the codec is empty (moved from, or a failed create)");
+        });
     }
-
-    bool usable(std::error_code& ec) const noexcept {
-        if (valid()) return true;
-        ec = make_error_code(Status::nullPointer);
-        return false;
+    static bool sized(const char* name, std::size_t size, std::size_t expected, std::error_code& ec,
+                      std::string* why) {
+        return size == expected || !detail::refuse(ec, why, Status::badArgument, [&] {
+            return std::string(name) + " has " + detail::number(static_cast<long long>(size)) +
+                   " symbols; this code takes " + detail::number(static_cast<long long>(expected));
+        });
     }
-    bool inField(span<const std::uint8_t> symbols, std::error_code& ec) const noexcept {
+    bool inField(const char* name, span<const std::uint8_t> symbols, std::error_code& ec, std::string* why) const {
         const unsigned order = map_.target().order();
-        for (const std::uint8_t s : symbols) {
-            if (s >= order) {
-                ec = make_error_code(Status::outOfRange);
+        for (std::size_t i = 0; i < symbols.size(); ++i) {
+            if (symbols[i] >= order) {
+                detail::refuse(ec, why, Status::outOfRange, [&] {
+                    return std::string(name) + "[" + detail::number(static_cast<long long>(i)) + "] is " +
+                           detail::number(symbols[i]) + "; this code's symbols are " + detail::elements(order);
+                });
                 return false;
             }
         }
         return true;
     }
-    // `size` is exactly `depth` words of `symbols` symbols, and the frame
-    // (`frameSize`) exactly `depth` codewords. Divisions first, so that no
-    // product can wrap around.
-    bool frameFits(std::size_t size, int symbols, int depth, std::size_t frameSize, std::error_code& ec) const {
-        const auto holds = [depth](std::size_t total, int each) {
-            const std::size_t unit = static_cast<std::size_t>(each);
-            return total % unit == 0 && total / unit == static_cast<std::size_t>(depth);
-        };
-        if (depth < 1 || !holds(size, symbols) || !holds(frameSize, description_.n)) {
-            ec = make_error_code(Status::badArgument);
-            return false;
+    // `size` is exactly `depth` units of `symbols` symbols. Divisions first,
+    // so that no product can wrap around.
+    static bool frameFits(const char* name, std::size_t size, int symbols, int depth, std::error_code& ec,
+                          std::string* why) {
+        if (depth < 1) {
+            return !detail::refuse(ec, why, Status::badArgument, [&] {
+                return "depth is " + detail::number(depth) + "; it takes 1 or more";
+            });
         }
-        return true;
+        const std::size_t unit = static_cast<std::size_t>(symbols);
+        if (size % unit == 0 && size / unit == static_cast<std::size_t>(depth)) return true;
+        return !detail::refuse(ec, why, Status::badArgument, [&] {
+            return std::string(name) + " has " + detail::number(static_cast<long long>(size)) + " symbols; depth " +
+                   detail::number(depth) + " takes " + detail::number(depth) + " x " + detail::number(symbols);
+        });
     }
 
-    CodeSpec description_{0, 0, 0};
+    CodeSpec description_{};
     FieldMap map_;  // owns the field the encoder and decoder refer to: declared first, destroyed last
     std::array<std::uint8_t, 256> in_{};
     std::array<std::uint8_t, 256> out_{};
@@ -472,17 +533,32 @@ private:
 
 namespace codes {
 
+
 // CCSDS TM Synchronization and Channel Coding (CCSDS 131.0-B, section 4):
 // field x^8 + x^7 + x^2 + x + 1, generator prod_{j=128-E}^{127+E} (x - alpha^(11 j)),
 // symbols in the dual basis, interleave depth I in {1, 2, 3, 4, 5, 8};
 // length < 255 is the standard's virtual fill (leading symbols not sent).
 // E = 16: RS(255,223), roots beta^112 .. beta^143 with beta = alpha^11.
 inline CodeSpec ccsds(int length = 255) {
-    return CodeSpec{0x187, length, length - 32, 112, 11, SymbolBasis::dual};
+    CodeSpec s;
+    s.polynomial = 0x187;
+    s.n = length;
+    s.k = length - 32;
+    s.firstRootExponent = 112;
+    s.rootStep = 11;
+    s.basis = SymbolBasis::dual;
+    return s;
 }
 // E = 8: RS(255,239), roots beta^120 .. beta^135.
 inline CodeSpec ccsdsE8(int length = 255) {
-    return CodeSpec{0x187, length, length - 16, 120, 11, SymbolBasis::dual};
+    CodeSpec s;
+    s.polynomial = 0x187;
+    s.n = length;
+    s.k = length - 16;
+    s.firstRootExponent = 120;
+    s.rootStep = 11;
+    s.basis = SymbolBasis::dual;
+    return s;
 }
 // The interleave depths CCSDS allows.
 inline constexpr int ccsdsInterleaveDepths[] = {1, 2, 3, 4, 5, 8};
@@ -496,25 +572,53 @@ inline bool ccsdsInterleaveDepth(int depth) noexcept {
 // RS(204,188), t = 8, shortened from RS(255,239); field
 // x^8 + x^4 + x^3 + x^2 + 1, generator (x + λ^0)(x + λ^1)..(x + λ^15),
 // λ = 02h.
-inline CodeSpec dvb() { return CodeSpec{0x11D, 204, 188, 0, 1, SymbolBasis::conventional}; }
+inline CodeSpec dvb() {
+    CodeSpec s;
+    s.polynomial = 0x11D;
+    s.n = 204;
+    s.k = 188;
+    s.firstRootExponent = 0;
+    return s;
+}
 
 // ATSC digital television (ATSC A/53 Part 2, the Reed–Solomon encoder):
 // RS(207,187), t = 10, shortened from RS(255,235); field
 // x^8 + x^4 + x^3 + x^2 + 1, generator prod_{i=0}^{19} (x + alpha^i).
-inline CodeSpec atsc() { return CodeSpec{0x11D, 207, 187, 0, 1, SymbolBasis::conventional}; }
+inline CodeSpec atsc() {
+    CodeSpec s;
+    s.polynomial = 0x11D;
+    s.n = 207;
+    s.k = 187;
+    s.firstRootExponent = 0;
+    return s;
+}
 
 // QR Code (ISO/IEC 18004, error correction): field x^8 + x^4 + x^3 + x^2 + 1,
 // generator prod_{i=0}^{n-k-1} (x - alpha^i); n and k per block, from the
 // symbol's version and error correction level. Checked against the
 // standard's worked example (01234567 in a 1-M symbol: 16 data and 10 error
 // correction codewords).
-inline CodeSpec qr(int n, int k) { return CodeSpec{0x11D, n, k, 0, 1, SymbolBasis::conventional}; }
+inline CodeSpec qr(int n, int k) {
+    CodeSpec s;
+    s.polynomial = 0x11D;
+    s.n = n;
+    s.k = k;
+    s.firstRootExponent = 0;
+    return s;
+}
 
 // Data Matrix ECC 200 (ISO/IEC 16022, error correction): field
 // x^8 + x^5 + x^3 + x^2 + 1, generator prod_{i=1}^{n-k} (x - alpha^i); n and
 // k per block, from the symbol size. Checked against the standard's worked
 // example (123456 in a 10x10 symbol: 3 data and 5 error codewords).
-inline CodeSpec dataMatrix(int n, int k) { return CodeSpec{0x12D, n, k, 1, 1, SymbolBasis::conventional}; }
+inline CodeSpec dataMatrix(int n, int k) {
+    CodeSpec s;
+    s.polynomial = 0x12D;
+    s.n = n;
+    s.k = k;
+    s.firstRootExponent = 1;
+    return s;
+}
 
 }  // namespace codes
 

@@ -1,7 +1,8 @@
 #!/bin/sh
 # SPDX-License-Identifier: Apache-2.0 OR MIT
 # Checks that a built library exports exactly the names of its export list
-# (with the ordinals on Windows) and imports only the C runtime, the
+# (with the ordinals on Windows, and undecorated names, for 32-bit stdcall
+# and 64-bit alike) and imports only the C runtime, the
 # operating system and the core library.
 #   check_exports.sh LIBRARY CORE_LIBRARY EXPORT_LIST
 set -eu
@@ -12,9 +13,15 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
 grep '^[0-9]' "$list" | awk '{print $2}' | sort > "$tmp/want"
-# The core library as the library names it: its file name (which carries the
-# version on Windows), dots matched literally.
-core_name=$(basename "$core" | sed 's/\./\\./g')
+# The core library as the library names it, dots matched literally: its
+# SONAME on Linux (libzancore.so.MAJOR), its file name on Windows (which
+# carries the version, and 64 for 64-bit Windows).
+case "$core" in
+*.dll) core_name=$(basename "$core") ;;
+*) core_name=$(readelf -d "$core" | sed -n 's/.*Library soname: \[\(.*\)\]/\1/p') ;;
+esac
+[ -n "$core_name" ] || { echo "$core has no SONAME"; exit 1; }
+core_name=$(printf '%s' "$core_name" | sed 's/\./\\./g')
 case "$lib" in
 *.dll)
     objdump -p "$lib" > "$tmp/dump"

@@ -71,7 +71,7 @@ inline void setPolyField(PolyRecord* p, const GFRecord* f) { storeFieldSlot(p->f
 // ---- Encoder context: 20-byte header, then the generator as an embedded
 // polynomial record of capacity n - k + 1 (n - k + 21 bytes). The header
 // holds the field pointer, so the generator record's own field slot holds
-// the encoder's kernel set instead (rs/encode_kernels.hpp).
+// the encoder's kernel set instead (rs/encoder.hpp).
 struct EncodeRecord {
     uint32_t identifier;
     int32_t codewordLength;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "frame/records.hpp"
+#include "kernels/kernel_set.hpp"
 
 namespace zandi {
 
@@ -27,6 +28,13 @@ constexpr int32_t eeWorkBufferSize(int32_t n, int32_t k) {
 inline const GFRecord* decodeField(const DecodeRecord* d) { return loadFieldSlot(d->fieldSlot); }
 // roots[i] = firstRoot * alpha^i for i < n - k, zero up to roundUp16(n - k).
 inline const uint8_t* decodeRoots(const DecodeRecord* d) { return decodeBytes(d, d->rootsOffset); }
+
+// The kernel set an initialised decoder context decodes with: the tower
+// kernels' set on the accelerated path, Scalar on the general path (for
+// the tests and benchmarks, which assert that the set they asked for ran).
+inline KernelSet decoderKernelSet(const RSDecodeContext_8u* context) {
+    return static_cast<KernelSet>(reinterpret_cast<const DecodeRecord*>(context)->kernelSet);
+}
 
 // Offset from the record's start of the first 16-byte-aligned address at or
 // after the header (absolute alignment, so the record may sit anywhere).

@@ -6,8 +6,8 @@
 
 #include "frame/export.hpp"
 #include "frame/records.hpp"
+#include "kernels/encode_kernels.hpp"
 #include "rs/code_arguments.hpp"
-#include "rs/encode_kernels.hpp"
 #include "zancore.h"
 
 using namespace zandi;
@@ -28,7 +28,7 @@ void buildGenerator(const FieldView& f, uint8_t firstRoot, int32_t parityLength,
     }
 }
 
-void encodeSystematic(const FieldView& f, const uint8_t* g, EncodeKernelSet set, int32_t n, int32_t k,
+void encodeSystematic(const FieldView& f, const uint8_t* g, KernelSet set, int32_t n, int32_t k,
                       const uint8_t* message, uint8_t* codeword, uint8_t* workBuffer) {
     const int32_t parity = n - k;
     uint8_t* reg = workBuffer + n;  // reg[i]: coefficient of x^i of the remainder
@@ -58,7 +58,7 @@ void encodeSystematic(const FieldView& f, const uint8_t* g, EncodeKernelSet set,
                             message + lead};
         const bool vectorPays =
             rest >= kVectorMinimumMessage || (parity > kScalarWidestShortRegister && f.q > kWholeRowOrder);
-        encodeRemainder(vectorPays ? set : EncodeKernelSet::Scalar, job, reg);
+        encodeRemainder(vectorPays ? set : KernelSet::Scalar, job, reg);
     }
 
     // The message is fully read; now the codeword may be written.
@@ -108,7 +108,8 @@ ZANDI_EXPORT Status ZANDI_CALL zansRSEncodeInit_8u(int32_t codewordLength, int32
     g->identifier = CtxIdPolyGF;
     g->capacity = n - k + 1;
     g->degree = n - k;
-    storeEncodeKernelSet(e, chooseEncodeKernelSet(zanGetEnabledCpuFeatures()));
+    // The processor is asked once per context; encode calls use its answer.
+    storeEncodeKernelSet(e, chooseKernelSet(zanGetEnabledCpuFeatures(), kEncodeHighestSet));
     buildGenerator(FieldView(fieldRecord), root, n - k, polyCoefficients(g));
     return StatusOk;
 }

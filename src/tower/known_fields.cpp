@@ -15,7 +15,7 @@
 #include <utility>
 
 #include "field/binary_field.hpp"
-#include "tower/tower_arith.hpp"
+#include "kernels/generic/tower_arith.hpp"
 
 namespace zandi {
 namespace {

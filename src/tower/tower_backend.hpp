@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "frame/records.hpp"
-#include "tower/kernels.hpp"
+#include "kernels/tower_kernels.hpp"
 #include "tower/known_fields.hpp"
 #include "tower/tower_poly.hpp"
 

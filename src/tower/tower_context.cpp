@@ -13,7 +13,7 @@ void prepareTowerTables(DecodeRecord* d, uint32_t cpuFeatures) {
     if (index < 0) return;
 
     const KnownField& entry = *knownFieldAt(index);
-    const KernelSet set = bestKernelSet(cpuFeatures);
+    const KernelSet set = chooseKernelSet(cpuFeatures, kTowerHighestSet);
     const TowerKernels& k = towerKernels(set);
     const int32_t rootBytes = roundUp16(d->codewordLength - d->messageLength);
     d->kernelSet = static_cast<uint32_t>(set);

@@ -7,14 +7,14 @@
 #include <cstdint>
 
 #include "frame/records.hpp"
-#include "tower/kernels.hpp"
+#include "kernels/tower_kernels.hpp"
 #include "tower/known_fields.hpp"
 
 namespace zandi {
 
 // After the header and root table are filled: for a degree-8 field whose
 // polynomial is in the known-field table, records the entry and the kernel
-// set for `cpuFeatures`, and builds expandedTowerExp (1024 bytes right after
+// set that chooseKernelSet gives for `cpuFeatures`, and builds expandedTowerExp (1024 bytes right after
 // the L-byte root table) and expandedRoots (4L bytes after it: the roots in
 // tower form, staged in the last quarter and expanded in place). Otherwise
 // leaves the context on the general path (knownFieldIndex -1).

@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "tower/kernels.hpp"
+#include "kernels/tower_kernels.hpp"
 #include "tower/known_fields.hpp"
-#include "tower/tower_arith.hpp"
+#include "kernels/generic/tower_arith.hpp"
 
 namespace zandi {
 

@@ -94,7 +94,7 @@ TEST(CppEncoder, FullLengthEqualsTheCEncoder) {
         const Field field(c.polynomial);
         const int n = static_cast<int>(field.order()) - 1;
         CCode reference(field, c.k, c.firstRoot);
-        Encoder encoder(Code{field, n, c.k, c.firstRoot});
+        Encoder encoder(Code{field, n, c.k, zandi::FirstRoot{c.firstRoot}});
         for (int trial = 0; trial < 20; ++trial) {
             const Bytes message = randomBytes(random, static_cast<std::size_t>(c.k), field.order());
             EXPECT_EQ(encoder.encode(message), reference.encode(message));
@@ -113,7 +113,7 @@ TEST(CppDecoder, FullLengthAgreesWithTheCDecoders) {
         const int parity = n - c.k;
         CCode reference(field, c.k, c.firstRoot);
         for (const Algorithm algorithm : {Algorithm::berlekampMassey, Algorithm::euclid}) {
-            Decoder decoder(Code{field, n, c.k, c.firstRoot}, algorithm);
+            Decoder decoder(Code{field, n, c.k, zandi::FirstRoot{c.firstRoot}}, algorithm);
             for (int trial = 0; trial < 60; ++trial) {
                 const Bytes sent = reference.encode(randomBytes(random, static_cast<std::size_t>(c.k), field.order()));
                 const int erasureCount = static_cast<int>(random() % static_cast<unsigned>(parity + 1));
@@ -168,7 +168,7 @@ TEST(CppShortened, MatchesTheFullLengthCodeWithZeroPadding) {
         const int full = static_cast<int>(field.order()) - 1;
         const int pad = full - c.n;
         CCode reference(field, c.k + pad, c.firstRoot);
-        const Code code{field, c.n, c.k, c.firstRoot};
+        const Code code{field, c.n, c.k, zandi::FirstRoot{c.firstRoot}};
         EXPECT_EQ(code.shortening(), pad);
         Encoder encoder(code);
         for (const Algorithm algorithm : {Algorithm::berlekampMassey, Algorithm::euclid}) {
@@ -227,7 +227,7 @@ TEST(CppShortened, CorrectionInTheVirtualZerosIsUncorrectable) {
     // the padding, well within the capacity of the full code.
     const Bytes received(fullCodeword.begin() + pad, fullCodeword.end());
     for (const Algorithm algorithm : {Algorithm::berlekampMassey, Algorithm::euclid}) {
-        Decoder decoder(Code{field, n, k, 1}, algorithm);
+        Decoder decoder(Code{field, n, k}, algorithm);
         Bytes word = received;
         const DecodeResult result = decoder.decode(word, {}, n);
         EXPECT_TRUE(result.uncorrectable());
@@ -241,7 +241,7 @@ TEST(CppShortened, CorrectionInTheVirtualZerosIsUncorrectable) {
 TEST(CppShortened, Rs204Over0x11DCorrectsEightErrors) {
     std::mt19937 random(204);
     const Field field(0x11D);
-    const Code code{field, 204, 188, field.exp(0)};
+    const Code code{field, 204, 188, zandi::FirstRoot{field.exp(0)}};
     Encoder encoder(code);
     for (const Algorithm algorithm : {Algorithm::berlekampMassey, Algorithm::euclid}) {
         Decoder decoder(code, algorithm);
@@ -280,7 +280,7 @@ TEST(CppShortened, Rs204Over0x11DCorrectsEightErrors) {
 TEST(CppDecoder, ReportsCleanWordsErasuresAndErrorsApart) {
     std::mt19937 random(4);
     const Field field(0x11D);
-    const Code code{field, 255, 239, 1};
+    const Code code{field, 255, 239};
     Encoder encoder(code);
     Decoder decoder(code);
     const Bytes codeword = encoder.encode(randomBytes(random, 239, 256));
@@ -322,7 +322,7 @@ TEST(CppDecoder, ReportsCleanWordsErasuresAndErrorsApart) {
 TEST(CppDecoder, CorrectionRadius) {
     std::mt19937 random(5);
     const Field field(0x11D);
-    const Code code{field, 255, 223, 1};
+    const Code code{field, 255, 223};
     Encoder encoder(code);
     Decoder decoder(code, Algorithm::euclid);
     EXPECT_EQ(decoder.radius(0), 16);
@@ -368,7 +368,7 @@ TEST(CppDecoder, CorrectionRadius) {
 TEST(CppDecoder, DefaultRadiusRefusesCorrectionsBeyondHalfTheDistance) {
     std::mt19937 random(6);
     const Field field(0x13);
-    const Code code{field, 15, 12, 1};  // 3 parity symbols: radius 1
+    const Code code{field, 15, 12};  // 3 parity symbols: radius 1
     Encoder encoder(code);
     CCode reference(field, 12, 1);
     for (const Algorithm algorithm : {Algorithm::berlekampMassey, Algorithm::euclid}) {
@@ -397,7 +397,7 @@ TEST(CppDecoder, DefaultRadiusRefusesCorrectionsBeyondHalfTheDistance) {
 
 TEST(CppDecoder, BadArgumentsInBothForms) {
     const Field field(0x13);
-    const Code code{field, 15, 11, 1};
+    const Code code{field, 15, 11};
     Decoder decoder(code);
     Bytes word(15, 0), shortWord(14, 0);
     struct Case {
@@ -444,6 +444,8 @@ TEST(CppDecoder, BadArgumentsInBothForms) {
     EXPECT_EQ(ec, Status::badArgument);
 }
 
+// A code that cannot work is refused where it is built, in both forms; an
+// encoder or decoder of a refused (empty) code is refused too.
 TEST(CppCode, UnusableCodesInBothForms) {
     const Field field(0x13);
     struct Case {
@@ -454,19 +456,22 @@ TEST(CppCode, UnusableCodesInBothForms) {
                  {15, 0, 1, Status::outOfRange},  {15, 11, 0, Status::badArgument}, {15, 11, 16, Status::badArgument}};
     for (const Case& c : cases) {
         std::error_code ec;
-        const Encoder e = Encoder::create(Code{field, c.n, c.k, c.firstRoot}, ec);
+        const Code code = Code::create(field, c.n, c.k, zandi::FirstRoot{c.firstRoot}, ec);
         EXPECT_EQ(ec, c.status);
+        EXPECT_EQ(code.check(), Status::nullPointer);
+        const Encoder e = Encoder::create(code, ec);
+        EXPECT_EQ(ec, Status::nullPointer);
         EXPECT_FALSE(e.valid());
-        const Decoder d = Decoder::create(Code{field, c.n, c.k, c.firstRoot}, Algorithm::euclid, ec);
-        EXPECT_EQ(ec, c.status);
+        const Decoder d = Decoder::create(code, Algorithm::euclid, ec);
+        EXPECT_EQ(ec, Status::nullPointer);
         EXPECT_FALSE(d.valid());
-        EXPECT_THROW(Encoder(Code{field, c.n, c.k, c.firstRoot}), zandi::Error);
-        EXPECT_THROW(Decoder(Code{field, c.n, c.k, c.firstRoot}), zandi::Error);
+        EXPECT_THROW((Code{field, c.n, c.k, zandi::FirstRoot{c.firstRoot}}), zandi::Error);
+        EXPECT_THROW(Encoder{code}, zandi::Error);
     }
     Field moved(0x13);
     Field taken = std::move(moved);
     std::error_code ec;
-    Encoder::create(Code{moved, 15, 11, 1}, ec);  // NOLINT(bugprone-use-after-move): no field
+    Code::create(moved, 15, 11, zandi::FirstRoot{1}, ec);  // NOLINT(bugprone-use-after-move): no field
     EXPECT_EQ(ec, Status::nullPointer);
 }
 
@@ -474,7 +479,7 @@ TEST(CppCode, UnusableCodesInBothForms) {
 TEST(CppCode, MovedObjectsKeepWorking) {
     std::mt19937 random(8);
     Field original(0x11D);
-    const Code code{original, 64, 48, 1};
+    const Code code{original, 64, 48};
     Field field = std::move(original);  // the code refers to the record, which stays
     Encoder first(code);
     Decoder firstDecoder(code);

@@ -27,14 +27,12 @@ TEST(CppFirstRoot, ExponentAndElementNameTheSameRoot) {
             const Code byExponent{field, n, n - 2, FirstRootExponent{b}};
             EXPECT_EQ(byExponent.firstRoot(), field.exp(static_cast<std::uint32_t>(b)));
             EXPECT_EQ(byExponent.firstRootExponent(), b);
-            const Code byElement{field, n, n - 2, field.exp(static_cast<std::uint32_t>(b))};
+            const Code byElement{field, n, n - 2, zandi::FirstRoot{field.exp(static_cast<std::uint32_t>(b))}};
             EXPECT_EQ(byElement.firstRootExponent(), b);
             // Modulo 2^m - 1, negative exponents included.
             EXPECT_EQ((Code{field, n, n - 2, FirstRootExponent{b + period}}).firstRoot(), byExponent.firstRoot());
             EXPECT_EQ((Code{field, n, n - 2, FirstRootExponent{b - 3 * period}}).firstRoot(), byExponent.firstRoot());
         }
-        EXPECT_EQ((Code{field, n, n - 2, 0u}).firstRootExponent(), -1);  // 0 is no power of alpha
-        EXPECT_EQ((Code{field, n, n - 2, field.order()}).firstRootExponent(), -1);
     }
     // Over 0x11B alpha is 3, not x: the exponent counts powers of alpha.
     const Field aes(0x11B);
@@ -46,7 +44,7 @@ TEST(CppFirstRoot, BothFormsEncodeAndDecodeAlike) {
     const Field field(0x11D);
     for (const int b : {0, 1, 112, 254}) {
         Encoder byExponent(Code{field, 204, 188, FirstRootExponent{b}});
-        Encoder byElement(Code{field, 204, 188, field.exp(static_cast<std::uint32_t>(b))});
+        Encoder byElement(Code{field, 204, 188, zandi::FirstRoot{field.exp(static_cast<std::uint32_t>(b))}});
         zandi::Decoder decoder(Code{field, 204, 188, FirstRootExponent{b}});
         Bytes message(188);
         for (std::uint8_t& v : message) v = static_cast<std::uint8_t>(random());

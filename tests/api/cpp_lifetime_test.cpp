@@ -89,7 +89,7 @@ TEST(CppLifetime, PolynomialsOutliveTheirField) {
 // A Code or Poly from a temporary Field holds it; a Field's copies share one
 // record; a copy that outlives the original keeps working.
 TEST(CppLifetime, TemporaryAndCopiedFields) {
-    const Code code{Field(0x11D), 255, 239, 1};
+    const Code code{Field(0x11D), 255, 239};
     Encoder encoder(code);
     const Poly p(Field(0x11D), {1, 1});
     EXPECT_EQ(p(1), 0);
@@ -97,7 +97,7 @@ TEST(CppLifetime, TemporaryAndCopiedFields) {
     auto original = std::make_unique<Field>(0x11D);
     const Field copy = *original;
     EXPECT_EQ(copy.context(), original->context());
-    const Code fromCopy{copy, 255, 239, 1};
+    const Code fromCopy{copy, 255, 239};
     original.reset();
     Encoder second(fromCopy);
     std::mt19937 random(14);

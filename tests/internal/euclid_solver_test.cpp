@@ -25,6 +25,8 @@
 #include "rs_test_support.hpp"
 #include "test_core.h"
 #include "tower/tower_backend.hpp"
+#include "kernel_sets.hpp"
+#include "rs/decoder_context.hpp"
 #include "tower_testing.hpp"
 #include "zancore.h"
 
@@ -188,22 +190,19 @@ std::vector<int32_t> erasureCounts(int32_t twoT) {
 }
 
 // A decoder context for RS(255, 223) over 0x11D whose Init chose `set`
-// (the processor features limited to what the set needs).
+// (under the user's cap of that set).
 class TowerSolverTest : public testing::TestWithParam<KernelSet> {
 protected:
     TowerSolverTest() : code_(0x11D, 223, 1) {
         const KernelSet set = GetParam();
-        const uint32_t allowed = set == KernelSet::Scalar  ? 0u
-                                 : set == KernelSet::Ssse3 ? uint32_t{ZanCpuSSE2 | ZanCpuSSSE3 | ZanCpuSSE41}
-                                 : set == KernelSet::Avx2  ? ~uint32_t{ZanCpuGFNI}
-                                                           : ~0u;
         int32_t size = 0;
         EXPECT_EQ(zansRSDecodeGetSize_8u(255, 223, &size), StatusOk);
         context_.assign(static_cast<size_t>(size) + 16, 0);
-        zanTestSetCpuFeatures(true, allowed);
-        EXPECT_EQ(zansRSDecodeInit_8u(255, 223, code_.field(), 1, context()), StatusOk);
-        zanTestSetCpuFeatures(false, 0);
-        EXPECT_EQ(record()->kernelSet, static_cast<uint32_t>(set));
+        {
+            const testing_support::KernelCap cap(kernelSetName(set));
+            EXPECT_EQ(zansRSDecodeInit_8u(255, 223, code_.field(), 1, context()), StatusOk);
+        }
+        EXPECT_EQ(decoderKernelSet(context()), set);
     }
     RSDecodeContext_8u* context() {
         const uintptr_t p = (reinterpret_cast<uintptr_t>(context_.data()) + 15) & ~uintptr_t{15};

@@ -11,13 +11,14 @@
 #include <random>
 
 #include "rs_encoder_testing.hpp"
+#include "zancore.h"
 
 using encoder_testing::Bytes;
 using encoder_testing::runnableEncodeSets;
 using encoder_testing::SetEncoder;
 using testing_support::slowMul;
 using testing_support::TestField;
-using zandi::EncodeKernelSet;
+using zandi::KernelSet;
 
 namespace {
 
@@ -39,7 +40,7 @@ bool vanishesAtRoots(const TestField& f, const Bytes& word, int32_t parity, uint
     return true;
 }
 
-class EncodeKernels : public testing::TestWithParam<EncodeKernelSet> {};
+class EncodeKernels : public testing::TestWithParam<KernelSet> {};
 
 // Every message length of each field (so every register width the vector
 // kernels dispatch on, and every remainder of the eight-symbol blocks), a
@@ -54,7 +55,7 @@ TEST_P(EncodeKernels, EveryParityLengthIsACodeword) {
         for (int32_t k = 1; k < n; ++k) {
             const uint8_t root = static_cast<uint8_t>(1 + rng() % static_cast<uint32_t>(n));
             SetEncoder encoder(field, n, k, root, GetParam());
-            SetEncoder reference(field, n, k, root, EncodeKernelSet::Scalar);
+            SetEncoder reference(field, n, k, root, KernelSet::Scalar);
             const Bytes message = randomSymbols(rng, static_cast<size_t>(k), field.order());
             const Bytes codeword = encoder.encode(message);
             ASSERT_TRUE(std::equal(message.begin(), message.end(), codeword.begin()));
@@ -72,7 +73,7 @@ TEST_P(EncodeKernels, StructuredMessages) {
     std::mt19937 rng(7);
     for (int32_t k : {223, 239, 191, 17, 24}) {
         SetEncoder encoder(field, 255, k, 1, GetParam());
-        SetEncoder reference(field, 255, k, 1, EncodeKernelSet::Scalar);
+        SetEncoder reference(field, 255, k, 1, KernelSet::Scalar);
         std::vector<Bytes> messages{Bytes(static_cast<size_t>(k), 0), Bytes(static_cast<size_t>(k), 0xFF)};
         for (int32_t at : {0, 1, 7, 8, k - 1}) {
             Bytes single(static_cast<size_t>(k), 0);
@@ -106,7 +107,7 @@ TEST_P(EncodeKernels, WorkBufferContentsAndAliasing) {
     for (int32_t k : {223, 100}) {
         SetEncoder encoder(field, 255, k, 9, GetParam());
         const Bytes message = randomSymbols(rng, static_cast<size_t>(k), 256);
-        const Bytes expected = SetEncoder(field, 255, k, 9, EncodeKernelSet::Scalar).encode(message);
+        const Bytes expected = SetEncoder(field, 255, k, 9, KernelSet::Scalar).encode(message);
         const size_t workSize = static_cast<size_t>(2 * 255 - k);
         for (int fill : {0x00, 0xFF, -1}) {
             Bytes work = fill < 0 ? randomSymbols(rng, workSize, 256) : Bytes(workSize, static_cast<uint8_t>(fill));
@@ -151,28 +152,39 @@ TEST_P(EncodeKernels, SymbolsReadAsLowBits) {
 
 INSTANTIATE_TEST_SUITE_P(Sets, EncodeKernels, testing::ValuesIn(runnableEncodeSets()), encoder_testing::encodeSetName);
 
-// Init records the best set the features allow; features without SSSE3
-// give the scalar set, and so does every build without vector kernels.
-TEST(EncodeKernelChoice, FollowsTheFeatures) {
-    const uint32_t real = zanTestRealCpuFeatures();
-#if defined(ZANDI_HAVE_SSSE3)
-    EXPECT_EQ(zandi::chooseEncodeKernelSet(ZanCpuSSE2), EncodeKernelSet::Scalar);
-    EXPECT_EQ(zandi::chooseEncodeKernelSet(ZanCpuSSE2 | ZanCpuSSSE3 | ZanCpuAVX), EncodeKernelSet::Ssse3);
-    EXPECT_EQ(zandi::chooseEncodeKernelSet(ZanCpuSSE2 | ZanCpuSSSE3 | ZanCpuAVX | ZanCpuAVX2), EncodeKernelSet::Avx2);
-    const EncodeKernelSet best = (real & ZanCpuAVX2)    ? EncodeKernelSet::Avx2
-                                 : (real & ZanCpuSSSE3) ? EncodeKernelSet::Ssse3
-                                                        : EncodeKernelSet::Scalar;
-#else
-    EXPECT_EQ(zandi::chooseEncodeKernelSet(~0u), EncodeKernelSet::Scalar);
-    const EncodeKernelSet best = EncodeKernelSet::Scalar;
-#endif
-    EXPECT_EQ(zandi::chooseEncodeKernelSet(0), EncodeKernelSet::Scalar);
+// Init records the best set the features allow (the encoder's x86 sets
+// stop at AVX2), lowered by the user's cap and never raised by it.
+TEST(EncodeKernelChoice, FollowsTheFeaturesAndTheCap) {
     const TestField field(8, 0x11D);
     int32_t size = 0;
     ASSERT_EQ(zansRSEncodeGetSize_8u(255, 223, &size), StatusOk);
     Bytes context(static_cast<size_t>(size));
-    ASSERT_EQ(zansRSEncodeInit_8u(255, 223, field, 1, reinterpret_cast<RSEncodeContext_8u*>(context.data())), StatusOk);
-    EXPECT_EQ(zandi::loadEncodeKernelSet(reinterpret_cast<const zandi::EncodeRecord*>(context.data())), best);
+    auto* c = reinterpret_cast<RSEncodeContext_8u*>(context.data());
+    const auto initUnder = [&](uint32_t features, const char* cap) {
+        const testing_support::KernelCap capped(cap);
+        zanTestSetCpuFeatures(true, features);
+        EXPECT_EQ(zansRSEncodeInit_8u(255, 223, field, 1, c), StatusOk);
+        zanTestSetCpuFeatures(false, 0);
+        return zandi::encoderKernelSet(c);
+    };
+    const uint32_t real = zanTestRealCpuFeatures();
+    const KernelSet best = zandi::bestKernelSet(real, zandi::kEncodeHighestSet);
+    EXPECT_EQ(initUnder(~0u, nullptr), best);
+    EXPECT_EQ(initUnder(0, nullptr), KernelSet::Scalar);
+    EXPECT_EQ(initUnder(~0u, "scalar"), KernelSet::Scalar);
+    EXPECT_EQ(initUnder(0, "avx2"), KernelSet::Scalar);
+    EXPECT_EQ(initUnder(~0u, "no-such-set"), best);
+    EXPECT_EQ(initUnder(~0u, "neon"), best);
+#if defined(ZANDI_HAVE_SSSE3)
+    EXPECT_EQ(initUnder(ZanCpuSSE2, nullptr), KernelSet::Scalar);
+    if (best >= KernelSet::Ssse3) {
+        EXPECT_EQ(initUnder(ZanCpuSSE2 | ZanCpuSSSE3 | ZanCpuAVX, nullptr), KernelSet::Ssse3);
+        EXPECT_EQ(initUnder(~0u, "ssse3"), KernelSet::Ssse3);
+    }
+    if (best == KernelSet::Avx2) EXPECT_EQ(initUnder(~0u, "gfni"), KernelSet::Avx2);
+#else
+    EXPECT_EQ(best, KernelSet::Scalar);
+#endif
 }
 
 // Where Init puts things: the field pointer in the header, the generator as
@@ -184,9 +196,11 @@ TEST(EncodeKernelChoice, ContextLayout) {
     int32_t size = 0;
     ASSERT_EQ(zansRSEncodeGetSize_8u(15, 11, &size), StatusOk);
     Bytes context(static_cast<size_t>(size) + 8, 0xEE);
-    zanTestSetCpuFeatures(true, 0);
-    ASSERT_EQ(zansRSEncodeInit_8u(15, 11, field, 1, reinterpret_cast<RSEncodeContext_8u*>(context.data())), StatusOk);
-    zanTestSetCpuFeatures(false, 0);
+    {
+        const testing_support::KernelCap cap("scalar");
+        ASSERT_EQ(zansRSEncodeInit_8u(15, 11, field, 1, reinterpret_cast<RSEncodeContext_8u*>(context.data())),
+                  StatusOk);
+    }
     const auto* e = reinterpret_cast<const zandi::EncodeRecord*>(context.data());
     EXPECT_EQ(zandi::loadFieldSlot(e->fieldSlot), reinterpret_cast<const zandi::GFRecord*>(field.get()));
     const zandi::PolyRecord* g = zandi::encodeGenerator(e);
@@ -194,7 +208,7 @@ TEST(EncodeKernelChoice, ContextLayout) {
     EXPECT_EQ(g->capacity, 5);
     EXPECT_EQ(g->degree, 4);
     EXPECT_EQ(Bytes(zandi::polyCoefficients(g), zandi::polyCoefficients(g) + 5), (Bytes{0x0C, 0x01, 0x03, 0x0F, 0x01}));
-    EXPECT_EQ(zandi::loadEncodeKernelSet(e), EncodeKernelSet::Scalar);
+    EXPECT_EQ(zandi::loadEncodeKernelSet(e), KernelSet::Scalar);
     EXPECT_EQ(Bytes(g->fieldSlot, g->fieldSlot + 8), Bytes(8, 0));
     EXPECT_EQ(Bytes(context.end() - 8, context.end()), Bytes(8, 0xEE));
 }
@@ -203,13 +217,13 @@ TEST(EncodeKernelChoice, ContextLayout) {
 // with the scalar kernel, never outside the kernels it has.
 TEST(EncodeKernelChoice, UnknownSetWordEncodesWithTheScalarKernel) {
     const TestField field(8, 0x11D);
-    SetEncoder encoder(field, 255, 223, 1, EncodeKernelSet::Scalar);
+    SetEncoder encoder(field, 255, 223, 1, KernelSet::Scalar);
     std::mt19937 rng(2);
     const Bytes message = randomSymbols(rng, 223, 256);
     const Bytes expected = encoder.encode(message);
     const uint32_t word = 0xFFFFFFFFu;
     std::memcpy(zandi::encodeGenerator(encoder.record())->fieldSlot, &word, sizeof word);
-    EXPECT_EQ(zandi::loadEncodeKernelSet(encoder.record()), EncodeKernelSet::Scalar);
+    EXPECT_EQ(zandi::loadEncodeKernelSet(encoder.record()), KernelSet::Scalar);
     EXPECT_EQ(encoder.encode(message), expected);
 }
 

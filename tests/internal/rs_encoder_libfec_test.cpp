@@ -20,7 +20,7 @@ using encoder_testing::SetEncoder;
 using testing_support::slowMul;
 using testing_support::slowOrder;
 using testing_support::TestField;
-using zandi::EncodeKernelSet;
+using zandi::KernelSet;
 
 namespace {
 
@@ -31,7 +31,7 @@ uint8_t powerOfX(uint32_t poly, int32_t m, int32_t e) {
 }
 
 // Our codeword and libfec's for random messages of one code.
-void compareWithLibfec(const TestField& field, int32_t k, int32_t fcr, EncodeKernelSet set, std::mt19937& rng) {
+void compareWithLibfec(const TestField& field, int32_t k, int32_t fcr, KernelSet set, std::mt19937& rng) {
     const int32_t m = field.degree(), n = field.order() - 1;
     void* fec = init_rs_char(m, static_cast<int>(field.polynomial()), fcr, 1, n - k, 0);
     ASSERT_NE(fec, nullptr);
@@ -46,7 +46,7 @@ void compareWithLibfec(const TestField& field, int32_t k, int32_t fcr, EncodeKer
     free_rs_char(fec);
 }
 
-class EncodeLibfec : public testing::TestWithParam<EncodeKernelSet> {};
+class EncodeLibfec : public testing::TestWithParam<KernelSet> {};
 
 TEST_P(EncodeLibfec, EveryDegree8FieldWithAlphaX) {
     std::mt19937 rng(255);

@@ -11,55 +11,39 @@
 
 #include "fields.hpp"
 #include "frame/records.hpp"
-#include "rs/encode_kernels.hpp"
-#include "test_core.h"
-#include "zancore.h"
+#include "kernel_sets.hpp"
+#include "kernels/encode_kernels.hpp"
+#include "rs/encoder.hpp"
 #include "zandi.h"
 
 namespace encoder_testing {
 
 using Bytes = std::vector<uint8_t>;
-using zandi::EncodeKernelSet;
+using zandi::KernelSet;
 
-// Processor features under which Init picks `set` (the real features
-// limited to what the set needs).
-inline uint32_t featuresFor(EncodeKernelSet set) {
-    switch (set) {
-    case EncodeKernelSet::Scalar: return 0;
-    case EncodeKernelSet::Ssse3: return ZanCpuSSE2 | ZanCpuSSSE3;
-    default: return ~0u;
-    }
+// Every set the encoder has in this build and this processor runs.
+inline std::vector<KernelSet> runnableEncodeSets() {
+    return testing_support::runnableSets(zandi::kEncodeHighestSet);
 }
 
-// Every set this build has and this processor runs.
-inline std::vector<EncodeKernelSet> runnableEncodeSets() {
-    std::vector<EncodeKernelSet> sets;
-    for (EncodeKernelSet s : {EncodeKernelSet::Scalar, EncodeKernelSet::Ssse3, EncodeKernelSet::Avx2})
-        if (zandi::encodeKernelSetRuns(s, zanTestRealCpuFeatures())) sets.push_back(s);
-    return sets;
+inline std::string encodeSetName(const testing::TestParamInfo<KernelSet>& info) {
+    return zandi::kernelSetName(info.param);
 }
 
-inline std::string encodeSetName(const testing::TestParamInfo<EncodeKernelSet>& info) {
-    switch (info.param) {
-    case EncodeKernelSet::Scalar: return "Scalar";
-    case EncodeKernelSet::Ssse3: return "Ssse3";
-    default: return "Avx2";
-    }
-}
-
-// An encoder context over `field` whose Init saw only the features that
-// select `set`; the constructor checks that the context records that set.
+// An encoder context over `field` initialised under the user's cap of
+// `set`; the constructor checks that the context encodes with that set.
 class SetEncoder {
 public:
-    SetEncoder(const GFContext_8u* field, int32_t n, int32_t k, uint8_t firstRoot, EncodeKernelSet set)
+    SetEncoder(const GFContext_8u* field, int32_t n, int32_t k, uint8_t firstRoot, KernelSet set)
         : n_(n), k_(k) {
         int32_t size = 0;
         EXPECT_EQ(zansRSEncodeGetSize_8u(n, k, &size), StatusOk);
         context_.resize(static_cast<size_t>(size));
-        zanTestSetCpuFeatures(true, featuresFor(set));
-        EXPECT_EQ(zansRSEncodeInit_8u(n, k, field, firstRoot, context()), StatusOk);
-        zanTestSetCpuFeatures(false, 0);
-        EXPECT_EQ(zandi::loadEncodeKernelSet(record()), set);
+        {
+            const testing_support::KernelCap cap(zandi::kernelSetName(set));
+            EXPECT_EQ(zansRSEncodeInit_8u(n, k, field, firstRoot, context()), StatusOk);
+        }
+        EXPECT_EQ(zandi::encoderKernelSet(context()), set);
         work_.assign(static_cast<size_t>(2 * n - k), 0xA5);
     }
     RSEncodeContext_8u* context() { return reinterpret_cast<RSEncodeContext_8u*>(context_.data()); }

@@ -18,9 +18,10 @@
 #include "rs/decode_general.hpp"
 #include "rs/decode_table_backend.hpp"
 #include "rs/decoder_context.hpp"
+#include "kernel_sets.hpp"
+#include "kernels/tower_kernels.hpp"
 #include "rs_test_support.hpp"
 #include "test_core.h"
-#include "tower/kernels.hpp"
 #include "tower/known_fields.hpp"
 #include "tower/tower_backend.hpp"
 #include "tower/tower_context.hpp"
@@ -39,8 +40,8 @@ constexpr uint8_t kGuard = 0x5A;
 const Solver kSolvers[] = {Solver::BerlekampMassey, Solver::Euclid};
 
 // A decoder context initialised at `offset` bytes past a 16-byte boundary
-// while the processor features are limited to those `set` needs (Init
-// then picks that set).
+// under the user's cap of `set`; the constructor checks that Init chose it
+// (or Scalar, for a field off the accelerated path).
 class Decoder {
 public:
     Decoder(const Code& code, KernelSet set, int32_t offset = 0) {
@@ -50,14 +51,12 @@ public:
         block_.assign(static_cast<size_t>(size + 64), kGuard);
         uintptr_t p = (reinterpret_cast<uintptr_t>(block_.data()) + 31) & ~uintptr_t{15};
         base_ = reinterpret_cast<uint8_t*>(p) + offset;
-        const uint32_t allowed = set == KernelSet::Scalar  ? 0u
-                                 : set == KernelSet::Ssse3 ? uint32_t{ZanCpuSSE2 | ZanCpuSSSE3 | ZanCpuSSE41}
-                                 : set == KernelSet::Avx2  ? ~uint32_t{ZanCpuGFNI}
-                                                           : ~0u;
-        zanTestSetCpuFeatures(true, allowed);
-        EXPECT_EQ(zansRSDecodeInit_8u(code.n(), code.k(), code.field(), code.firstRoot(), context()),
-                  StatusOk);
-        zanTestSetCpuFeatures(false, 0);
+        {
+            const testing_support::KernelCap cap(kernelSetName(set));
+            EXPECT_EQ(zansRSDecodeInit_8u(code.n(), code.k(), code.field(), code.firstRoot(), context()),
+                      StatusOk);
+        }
+        EXPECT_EQ(decoderKernelSet(context()), hasTowerTables(record()) ? set : KernelSet::Scalar);
     }
     RSDecodeContext_8u* context() { return reinterpret_cast<RSDecodeContext_8u*>(base_); }
     const DecodeRecord* record() const { return reinterpret_cast<const DecodeRecord*>(base_); }
@@ -181,6 +180,38 @@ struct DecoderPerSet {
 class TowerDecodeTest : public testing::TestWithParam<KernelSet> {};
 
 }  // namespace
+
+// Init records the best set the features allow, lowered by the user's cap
+// and never raised by it; a field off the accelerated path records Scalar.
+TEST(TowerKernelChoice, InitFollowsTheFeaturesAndTheCap) {
+    const Code code(0x11D, 223, 1);
+    const Code general(0x89, 100, 1);  // degree 7: the general path
+    int32_t size = 0;
+    ASSERT_EQ(zansRSDecodeGetSize_8u(255, 223, &size), StatusOk);
+    Bytes context(static_cast<size_t>(size));
+    auto* c = reinterpret_cast<RSDecodeContext_8u*>(context.data());
+    const auto initUnder = [&](const Code& of, uint32_t features, const char* cap) {
+        const testing_support::KernelCap capped(cap);
+        zanTestSetCpuFeatures(true, features);
+        EXPECT_EQ(zansRSDecodeInit_8u(of.n(), of.k(), of.field(), of.firstRoot(), c), StatusOk);
+        zanTestSetCpuFeatures(false, 0);
+        return decoderKernelSet(c);
+    };
+    const KernelSet best = bestKernelSet(zanTestRealCpuFeatures(), kTowerHighestSet);
+    EXPECT_EQ(initUnder(code, ~0u, nullptr), best);
+    EXPECT_EQ(initUnder(code, 0, nullptr), KernelSet::Scalar);
+    EXPECT_EQ(initUnder(code, ~0u, "Scalar"), KernelSet::Scalar);
+    EXPECT_EQ(initUnder(code, 0, "gfni"), KernelSet::Scalar);
+    EXPECT_EQ(initUnder(code, ~0u, "avx-2"), best);
+    EXPECT_EQ(initUnder(code, ~0u, "neon"), best);
+    EXPECT_EQ(initUnder(general, ~0u, nullptr), KernelSet::Scalar);
+    for (KernelSet set : runnableSets()) {
+        EXPECT_EQ(initUnder(code, ~0u, kernelSetName(set)), set);
+        // The features cap as the variable does; the lower of the two wins.
+        EXPECT_EQ(initUnder(code, ZanCpuSSE2 | ZanCpuSSSE3, kernelSetName(set)),
+                  set == KernelSet::Scalar ? KernelSet::Scalar : KernelSet::Ssse3);
+    }
+}
 
 // Init on a degree-8 field records the entry and the kernel set, and builds
 // both expanded tables at aligned places inside the reported size, at any

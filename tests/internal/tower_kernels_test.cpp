@@ -14,7 +14,7 @@
 
 #include "fields.hpp"
 #include "test_core.h"
-#include "tower/kernels.hpp"
+#include "kernels/tower_kernels.hpp"
 #include "tower/known_fields.hpp"
 #include "tower_testing.hpp"
 #include "zancore.h"
@@ -93,23 +93,25 @@ protected:
 
 }  // namespace
 
+// The decoder's sets run up to Gfni on x86.
 TEST(TowerKernelChoice, FromProcessorFeatures) {
-    EXPECT_EQ(zandi::bestKernelSet(0), KernelSet::Scalar);
-    EXPECT_EQ(zandi::bestKernelSet(ZanCpuSSE2), KernelSet::Scalar);
+    const auto best = [](uint32_t features) { return zandi::bestKernelSet(features, zandi::kTowerHighestSet); };
+    EXPECT_EQ(best(0), KernelSet::Scalar);
+    EXPECT_EQ(best(ZanCpuSSE2), KernelSet::Scalar);
 #if defined(ZANDI_HAVE_SSSE3)
-    EXPECT_EQ(zandi::bestKernelSet(ZanCpuSSSE3), KernelSet::Ssse3);
-    EXPECT_EQ(zandi::bestKernelSet(ZanCpuSSSE3 | ZanCpuAVX | ZanCpuAVX2), KernelSet::Avx2);
-    EXPECT_EQ(zandi::bestKernelSet(ZanCpuSSSE3 | ZanCpuAVX), KernelSet::Ssse3);
-    EXPECT_EQ(zandi::bestKernelSet(ZanCpuAVX), KernelSet::Scalar);
+    EXPECT_EQ(best(ZanCpuSSSE3), KernelSet::Ssse3);
+    EXPECT_EQ(best(ZanCpuSSSE3 | ZanCpuAVX | ZanCpuAVX2), KernelSet::Avx2);
+    EXPECT_EQ(best(ZanCpuSSSE3 | ZanCpuAVX), KernelSet::Ssse3);
+    EXPECT_EQ(best(ZanCpuAVX), KernelSet::Scalar);
     EXPECT_EQ(&zandi::towerKernels(KernelSet::Ssse3), &zandi::kSsse3Kernels);
     EXPECT_EQ(&zandi::towerKernels(KernelSet::Avx2), &zandi::kAvx2Kernels);
-    EXPECT_EQ(zandi::bestKernelSet(ZanCpuSSSE3 | ZanCpuAVX | ZanCpuAVX2 | ZanCpuGFNI), KernelSet::Gfni);
-    EXPECT_EQ(zandi::bestKernelSet(ZanCpuSSSE3 | ZanCpuAVX | ZanCpuGFNI), KernelSet::Ssse3);
-    EXPECT_EQ(zandi::bestKernelSet(ZanCpuGFNI), KernelSet::Scalar);
+    EXPECT_EQ(best(ZanCpuSSSE3 | ZanCpuAVX | ZanCpuAVX2 | ZanCpuGFNI), KernelSet::Gfni);
+    EXPECT_EQ(best(ZanCpuSSSE3 | ZanCpuAVX | ZanCpuGFNI), KernelSet::Ssse3);
+    EXPECT_EQ(best(ZanCpuGFNI), KernelSet::Scalar);
     EXPECT_EQ(&zandi::towerKernels(KernelSet::Gfni), &zandi::kGfniKernels);
 #else
-    EXPECT_EQ(zandi::bestKernelSet(ZanCpuSSSE3 | ZanCpuAVX), KernelSet::Scalar);
-    EXPECT_EQ(zandi::bestKernelSet(ZanCpuSSSE3 | ZanCpuAVX | ZanCpuAVX2 | ZanCpuGFNI), KernelSet::Scalar);
+    EXPECT_EQ(best(ZanCpuSSSE3 | ZanCpuAVX), KernelSet::Scalar);
+    EXPECT_EQ(best(ZanCpuSSSE3 | ZanCpuAVX | ZanCpuAVX2 | ZanCpuGFNI), KernelSet::Scalar);
 #endif
     EXPECT_EQ(&zandi::towerKernels(KernelSet::Scalar), &zandi::kScalarKernels);
     EXPECT_EQ(&zandi::towerKernels(static_cast<KernelSet>(77)), &zandi::kScalarKernels);

@@ -12,7 +12,7 @@
 
 #include "fields.hpp"
 #include "tower/known_fields.hpp"
-#include "tower/tower_arith.hpp"
+#include "kernels/generic/tower_arith.hpp"
 #include "tower/tower_poly.hpp"
 #include "tower_testing.hpp"
 

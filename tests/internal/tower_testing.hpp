@@ -12,9 +12,8 @@
 #include <vector>
 
 #include "fields.hpp"
-#include "test_core.h"
-#include "tower/kernels.hpp"
-#include "zancore.h"
+#include "kernel_sets.hpp"
+#include "kernels/tower_kernels.hpp"
 
 namespace zandi {
 inline void PrintTo(KernelSet set, std::ostream* os) {
@@ -37,18 +36,9 @@ inline uint8_t towerProduct(uint8_t a, uint8_t b) {
     return static_cast<uint8_t>((hi << 4) | lo);
 }
 
-// Scalar always; the vector sets where the processor (not the test core's
-// limit) has their instructions.
+// Every decoder set this build has and this processor runs.
 inline std::vector<zandi::KernelSet> runnableSets() {
-    std::vector<zandi::KernelSet> sets{zandi::KernelSet::Scalar};
-#if defined(ZANDI_HAVE_SSSE3)
-    const uint32_t features = zanTestRealCpuFeatures();
-    if (features & ZanCpuSSSE3) sets.push_back(zandi::KernelSet::Ssse3);
-    if ((features & ZanCpuSSSE3) && (features & ZanCpuAVX2)) sets.push_back(zandi::KernelSet::Avx2);
-    if ((features & ZanCpuSSSE3) && (features & ZanCpuAVX2) && (features & ZanCpuGFNI))
-        sets.push_back(zandi::KernelSet::Gfni);
-#endif
-    return sets;
+    return testing_support::runnableSets(zandi::kTowerHighestSet);
 }
 
 // Test-name suffix of a parameterised kernel-set test.

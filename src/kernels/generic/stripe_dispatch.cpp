@@ -40,6 +40,14 @@ KernelSet stripeBuiltSet(KernelSet set) {
     return KernelSet::Scalar;
 }
 
+KernelSet stripeHighestSet() {
+#if defined(ZANDI_STRIPE_HAVE_NEON)
+    return KernelSet::Neon;
+#else
+    return stripeBuiltSet(KernelSet::Avx512);
+#endif
+}
+
 size_t stripeTableBytes(KernelSet set) {
     switch (stripeBuiltSet(set)) {
         case KernelSet::Ssse3:

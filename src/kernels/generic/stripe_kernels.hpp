@@ -30,6 +30,11 @@ constexpr size_t kStripeTableBytes = 64;
 // itself when built, else the next lower set of its family, else Scalar.
 KernelSet stripeBuiltSet(KernelSet set);
 
+// The highest set this build of the stripe kernels has (Avx512 on x86,
+// Neon on 64-bit ARM, Scalar in a portable build): what a context passes
+// to chooseKernelSet as the family's highest implemented set.
+KernelSet stripeHighestSet();
+
 // Bytes per coefficient that stripePrepare writes for `set` (8 for the GFNI
 // sets and the scalar set, 32 for the shuffle sets); at most
 // kStripeTableBytes.

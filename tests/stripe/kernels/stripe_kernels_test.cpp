@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "kernels/generic/stripe_kernels.hpp"
+#include "kernels/kernel_set.hpp"
 #include "zancore.h"
 
 namespace {
@@ -101,21 +102,16 @@ struct FreeDeleter {
 using Buffer = std::unique_ptr<uint8_t[], FreeDeleter>;
 Buffer allocate(size_t size) { return Buffer(alignedBytes(size)); }
 
+// Every set this machine executes, by the kernel layer's own test.
 std::vector<KernelSet> executableSets() {
     const uint32_t cpu = zanGetEnabledCpuFeatures();
-    std::vector<KernelSet> sets{KernelSet::Scalar};
-    if (cpu & ZanCpuSSSE3) sets.push_back(KernelSet::Ssse3);
-    if (cpu & ZanCpuAVX2) sets.push_back(KernelSet::Avx2);
-    if ((cpu & ZanCpuAVX2) && (cpu & ZanCpuGFNI)) sets.push_back(KernelSet::Gfni);
-    if ((cpu & ZanCpuAVX512) && (cpu & ZanCpuGFNI)) sets.push_back(KernelSet::Avx512);
-    if (cpu & ZanCpuNEON) sets.push_back(KernelSet::Neon);
+    std::vector<KernelSet> sets;
+    for (uint32_t s = 0; s < zandi::kKernelSetCount; ++s)
+        if (zandi::kernelSetRuns(KernelSet(s), cpu)) sets.push_back(KernelSet(s));
     return sets;
 }
 
-std::string setName(KernelSet s) {
-    static const char* names[] = {"scalar", "ssse3", "avx2", "gfni", "avx512", "neon"};
-    return names[static_cast<unsigned>(s)];
-}
+std::string setName(KernelSet s) { return zandi::kernelSetName(s); }
 
 struct Product {
     int32_t rows, cols;
@@ -168,9 +164,12 @@ void checkProduct(const Field& f, const Product& p, std::mt19937& rng) {
     }
 }
 
-TEST(StripeKernels, EveryX86SetIsBuiltHere) {
-#if defined(ZANDI_STRIPE_TEST_X86)
+// A vector build has every set of its processor family, so no set the
+// machine runs is quietly tested as a lower one.
+TEST(StripeKernels, EverySetIsBuiltHere) {
+#if defined(ZANDI_STRIPE_TEST_VECTOR)
     for (KernelSet set : executableSets()) EXPECT_EQ(set, zandi::stripeBuiltSet(set)) << setName(set);
+    EXPECT_EQ(zandi::stripeHighestSet(), zandi::stripeBuiltSet(zandi::stripeHighestSet()));
 #endif
     for (KernelSet set : executableSets()) EXPECT_LE(zandi::stripeTableBytes(set), zandi::kStripeTableBytes);
 }

@@ -25,12 +25,17 @@ if [ -z "$isal" ] && [ -d /work/shared/anchors ]; then
 fi
 [ -n "$isal" ] || { echo "ISA-L 2.32 did not build" >&2; exit 1; }
 
+# The project itself (release, no tests or tools), for the codec's bench.
+cmake -S "$root" -B "$out/project" -DCMAKE_BUILD_TYPE=Release -DZANDI_BUILD_TESTS=OFF \
+    -DZANDI_BUILD_TOOLS=OFF >/dev/null
+cmake --build "$out/project" -j 6 --target zandistripe >/dev/null
+
 compilers="gcc"
 [ "$quick" = "--quick" ] || compilers="gcc clang"
 for cc in $compilers; do
     if [ "$cc" = gcc ]; then cxx=g++; c=gcc; else cxx=clang++; c=clang; fi
     CC=$c CXX=$cxx cmake -S "$root/bench/stripe" -B "$out/$cc" -DCMAKE_BUILD_TYPE=Release \
-        -DZANDI_BENCH_ISAL232="$isal" >/dev/null
+        -DZANDI_BENCH_ISAL232="$isal" -DZANDI_BENCH_PROJECT_BUILD="$out/project" >/dev/null
     cmake --build "$out/$cc" -j 6 >/dev/null
 done
 
@@ -44,4 +49,6 @@ else
     taskset -c "$cpu" "$out/gcc/stripe_bench_isal232" --large >"$out/gcc-232.txt"
     taskset -c "$cpu" "$out/clang/stripe_bench_isal232" --set avx2 --set avx512 --set scalar >"$out/clang-232.txt"
 fi
-python3 "$root/bench/stripe/stripe_table.py" "$out/gcc-230.txt" "$out/gcc-232.txt" "$out/clang-232.txt"
+taskset -c "$cpu" "$out/gcc/stripe_codec_bench_isal232" >"$out/codec-232.txt"
+python3 "$root/bench/stripe/stripe_table.py" "$out/gcc-230.txt" "$out/gcc-232.txt" "$out/clang-232.txt" \
+    "$out/codec-232.txt"

@@ -35,7 +35,7 @@ def ratio(a, b):
     return "—" if a is None or b is None or b == 0 else f"{a / b:.2f}×"
 
 
-r230, r232, clang = (load(p) for p in (sys.argv[1:] + ["", "", ""])[:3])
+r230, r232, clang, codec = (load(p) for p in (sys.argv[1:] + ["", "", "", ""])[:4])
 cells = sorted(set(r230) | set(r232), key=lambda c: (c[0] != "encode", c[1], c[2]))
 shapes = ["223+32", "239+16", "10+4", "8+3", "17+3", "64+16"]
 keys = [(op, sh, n) for op in ("encode", "verify") for sh in shapes for n in sorted({c[2] for c in cells})
@@ -81,3 +81,23 @@ if big:
         z = v.get("zandi-avx512")
         ref = r232.get(("encode", sh, 65536), {}).get("zandi-avx512")
         print(f"| encode {sh} | {size_name(n)} | {num(z)} | {num(ref)} | {ratio(ref, z)} |")
+
+if codec:
+    print()
+    print("| through libzandistripe, 223 + 32 | shard | ISA-L 2.32 | zandistripe | × |")
+    print("|---|---|---:|---:|---:|")
+    names = {"codec-encode": ("encode", "isal-2.32", "zandistripe"),
+             "codec-verify": ("verify 255 clean (ISA-L: its encode)", "isal-2.32-encode", "zandistripe-verify"),
+             "codec-rebuild8": ("rebuild 8 lost data shards", "isal-2.32", "zandistripe"),
+             "codec-rebuild32": ("rebuild 32 lost data shards", "isal-2.32", "zandistripe")}
+    for (op, sh, n), v in sorted(codec.items(), key=lambda kv: (kv[0][2], kv[0][0])):
+        if op in names:
+            label, a, z = names[op]
+            print(f"| {label} | {size_name(n)} | {num(v.get(a))} | {num(v.get(z))} | {ratio(v.get(z), v.get(a))} |")
+        elif op == "codec-correct":
+            c, vv = v.get("zandistripe-correct"), v.get("zandistripe-verify")
+            print(f"| correct, 1% of columns with 16 errors (beside verify) | {size_name(n)} | {num(vv)} | {num(c)} "
+                  f"| {ratio(c, vv)} |")
+        elif op.startswith("plan"):
+            print(f"| plan for {op[4:]} lost (µs; ISA-L: inversion and tables) | {size_name(n)} "
+                  f"| {num(v.get('isal-2.32-us'))} | {num(v.get('zandistripe-us'))} | |")

@@ -38,8 +38,9 @@ def ratio(a, b):
 r230, r232, clang, codec = (load(p) for p in (sys.argv[1:] + ["", "", "", ""])[:4])
 cells = sorted(set(r230) | set(r232), key=lambda c: (c[0] != "encode", c[1], c[2]))
 shapes = ["223+32", "239+16", "10+4", "8+3", "17+3", "64+16"]
+standard = {4096, 65536, 1 << 20, 9 << 20}
 keys = [(op, sh, n) for op in ("encode", "verify") for sh in shapes for n in sorted({c[2] for c in cells})
-        if (op, sh, n) in r232 and (op != "encode" or "zandi-avx2" in r232[(op, sh, n)] or n > 10 << 20)]
+        if (op, sh, n) in r232 and n in standard]
 
 print("| op | shape | shard | ISA-L 2.30 | ISA-L 2.32 | zandi AVX-512 | × 2.32 | × 2.30 "
       "| ISA-L 2.32 AVX2 | zandi AVX2 | × | zandi GFNI-256 | zandi SSSE3 | zandi scalar "
@@ -72,15 +73,15 @@ if fec:
         print(f"| encode {sh} | {size_name(n)} | {num(v['libfec'])} | {num(v['zandi-scalar'])} "
               f"| {ratio(v['zandi-scalar'], v['libfec'])} |")
 
-big = [(k, v) for k, v in sorted(r232.items()) if k[0] == "encode" and k[2] > 10 << 20]
+big = [(k, v) for k, v in sorted(r232.items()) if k[0] == "encode" and k[2] not in standard]
 if big:
     print()
-    print("| large stripes (AVX-512) | shard | MB/s | same shape at 64 KiB | slowdown |")
-    print("|---|---|---:|---:|---:|")
+    print("| large stripes (AVX-512) | shard | ISA-L 2.32 | zandi | same shape at 64 KiB | slowdown |")
+    print("|---|---|---:|---:|---:|---:|")
     for (op, sh, n), v in big:
         z = v.get("zandi-avx512")
         ref = r232.get(("encode", sh, 65536), {}).get("zandi-avx512")
-        print(f"| encode {sh} | {size_name(n)} | {num(z)} | {num(ref)} | {ratio(ref, z)} |")
+        print(f"| encode {sh} | {size_name(n)} | {num(v.get('isal-2.32'))} | {num(z)} | {num(ref)} | {ratio(ref, z)} |")
 
 if codec:
     print()

@@ -6,6 +6,15 @@
 #include "kernels/generic/stripe_tables.hpp"
 
 namespace zandi {
+namespace {
+
+// Dimensions the kernels take: a stripe has at most 255 shards. Anything
+// else (a damaged record) is refused by doing nothing.
+bool dimensionsFit(int32_t rows, int32_t cols) {
+    return rows >= 1 && cols >= 1 && rows <= stripe::kMaxDim && cols <= stripe::kMaxDim;
+}
+
+}  // namespace
 
 KernelSet stripeBuiltSet(KernelSet set) {
     switch (set) {
@@ -65,6 +74,7 @@ size_t stripeTableBytes(KernelSet set) {
 
 void stripePrepare(KernelSet set, const uint8_t* exp, const uint8_t* log, const uint8_t* coeffs,
                    int32_t rows, int32_t cols, uint8_t* tables) {
+    if (!dimensionsFit(rows, cols)) return;
     const KernelSet built = stripeBuiltSet(set);
     const size_t stride = stripeTableBytes(built);
     const size_t count = size_t(rows) * size_t(cols);
@@ -93,7 +103,7 @@ void stripePrepare(KernelSet set, const uint8_t* exp, const uint8_t* log, const 
 
 void stripeMulMatrix(KernelSet set, const uint8_t* tables, int32_t rows, int32_t cols,
                      const uint8_t* const* in, uint8_t* const* out, size_t len, bool accumulate) {
-    if (len == 0) return;
+    if (len == 0 || !dimensionsFit(rows, cols)) return;
     switch (stripeBuiltSet(set)) {
 #if defined(ZANDI_STRIPE_HAVE_AVX512)
         ZANDI_STRIPE_CASE(Avx512)
@@ -123,7 +133,7 @@ void stripeMulMatrix(KernelSet set, const uint8_t* tables, int32_t rows, int32_t
 size_t stripeFirstNonzeroBlock(KernelSet set, const uint8_t* tables, int32_t rows, int32_t cols,
                                const uint8_t* const* in, const uint8_t* const* against, size_t len,
                                size_t from) {
-    if (from >= len) return len;
+    if (from >= len || !dimensionsFit(rows, cols)) return len;
     switch (stripeBuiltSet(set)) {
 #if defined(ZANDI_STRIPE_HAVE_AVX512)
         ZANDI_STRIPE_CASE(Avx512)

@@ -12,7 +12,11 @@
 // processor family (stripeBuiltSet); prepare and product agree on it, so a
 // table prepared for a set is always run by the kernels it was laid out for.
 // The kernels do not ask the processor: the caller passes only a set the
-// processor can execute.
+// processor can execute. Whatever the set, the product reads at most
+// rows * cols * kStripeTableBytes bytes of tables, so a table sized by that
+// bound is never overrun, even under a set it was not prepared for. Rows
+// or columns outside 1 .. 255 make every function here do nothing (the
+// zero test then returns len).
 #pragma once
 
 #include <cstddef>

@@ -15,6 +15,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kernels/generic/stripe_kernels.hpp"
@@ -210,6 +211,26 @@ TEST(StripeKernels, LongShards) {
         SCOPED_TRACE(testing::Message() << p.rows << "x" << p.cols << " len " << p.len);
         checkProduct(f, p, rng);
     }
+}
+
+// Dimensions outside 1 .. 255 (a damaged record) leave everything as it
+// was, whatever the set.
+TEST(StripeKernels, DimensionsOutsideTheStripeDoNothing) {
+    const Field& f = allFields()[0];
+    std::vector<uint8_t> coeffs(256 * 2, 7), tables(coeffs.size() * zandi::kStripeTableBytes, 0xa5);
+    std::vector<uint8_t> in(64, 1), out(64, 9);
+    std::vector<const uint8_t*> ip(256, in.data());
+    std::vector<uint8_t*> op(256, out.data());
+    const std::pair<int32_t, int32_t> shapes[] = {{0, 4}, {4, 0}, {256, 2}, {2, 256}, {-1, 3}};
+    for (KernelSet set : executableSets())
+        for (auto [rows, cols] : shapes) {
+            SCOPED_TRACE(testing::Message() << setName(set) << " " << rows << "x" << cols);
+            zandi::stripePrepare(set, f.exp, f.log, coeffs.data(), rows, cols, tables.data());
+            EXPECT_EQ(0xa5, tables[0]);
+            zandi::stripeMulMatrix(set, tables.data(), rows, cols, ip.data(), op.data(), 64, false);
+            EXPECT_EQ(std::vector<uint8_t>(64, 9), out);
+            EXPECT_EQ(64u, zandi::stripeFirstNonzeroBlock(set, tables.data(), rows, cols, ip.data(), nullptr, 64, 0));
+        }
 }
 
 TEST(StripeKernels, EveryField) {

@@ -12,6 +12,7 @@ namespace {
 
 struct Avx2Ops {
     using T = __m256i;
+    static constexpr int kRows = 4, kChunks = 2;
     static constexpr size_t kBytes = 32;
     static T load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
     static void store(uint8_t* p, T v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
@@ -34,9 +35,9 @@ void mulAvx2(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* c
     mulMatrix<Kernel>(tables, rows, cols, in, out, len, accumulate);
 }
 
-size_t firstNonzeroAvx2(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in, size_t len,
-                        size_t from) {
-    return firstNonzeroByProduct<Kernel>(tables, rows, cols, in, len, from);
+size_t firstNonzeroAvx2(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in,
+                   const uint8_t* const* against, size_t len, size_t from) {
+    return firstNonzeroByProduct<Kernel>(tables, rows, cols, in, against, len, from);
 }
 
 }  // namespace zandi::stripe

@@ -11,6 +11,7 @@
 #include <immintrin.h>
 
 #include <cstring>
+#include <type_traits>
 
 #include "kernels/generic/stripe_driver.hpp"
 #include "kernels/generic/stripe_sets.hpp"
@@ -28,10 +29,12 @@ inline __m512i matrix(const uint8_t* t) {
 
 inline __m512i times(__m512i x, __m512i m) { return _mm512_gf2p8affine_epi64_epi8(x, m, 0); }
 
-// acc[r][k] = sum over c of T[r][c] * in[c][p + 64k .. ], for kRows rows.
+// acc[r][k] ^= sum over c of T[r][c] * in[c][p + 64k .. ], for kRows
+// rows; with a distance, each input's lines that far ahead are prefetched
+// into the second level.
 template <int kRows, int kChunks>
-inline void products(const uint8_t* t, size_t pitch, int32_t cols, const uint8_t* const* in, size_t p,
-                     __m512i (&acc)[kRows][kChunks]) {
+[[gnu::always_inline]] inline void products(const uint8_t* t, size_t pitch, int32_t cols, const uint8_t* const* in, size_t p,
+                     __m512i (&acc)[kRows][kChunks], size_t distance = 0) {
     int32_t c = 0;
     for (; c + 2 <= cols; c += 2) {
         const uint8_t* s0 = in[c] + p;
@@ -41,6 +44,11 @@ inline void products(const uint8_t* t, size_t pitch, int32_t cols, const uint8_t
             x0[k] = load(s0 + 64 * k);
             x1[k] = load(s1 + 64 * k);
         }
+        if (distance != 0)
+            for (int k = 0; k < kChunks; ++k) {
+                _mm_prefetch(reinterpret_cast<const char*>(s0 + distance + 64 * k), _MM_HINT_T1);
+                _mm_prefetch(reinterpret_cast<const char*>(s1 + distance + 64 * k), _MM_HINT_T1);
+            }
         const uint8_t* tc = t + size_t(c) * kAffineStride;
         for (int r = 0; r < kRows; ++r) {
             const __m512i m0 = matrix(tc + size_t(r) * pitch);
@@ -53,6 +61,9 @@ inline void products(const uint8_t* t, size_t pitch, int32_t cols, const uint8_t
         const uint8_t* s0 = in[c] + p;
         __m512i x0[kChunks];
         for (int k = 0; k < kChunks; ++k) x0[k] = load(s0 + 64 * k);
+        if (distance != 0)
+            for (int k = 0; k < kChunks; ++k)
+                _mm_prefetch(reinterpret_cast<const char*>(s0 + distance + 64 * k), _MM_HINT_T1);
         const uint8_t* tc = t + size_t(c) * kAffineStride;
         for (int r = 0; r < kRows; ++r) {
             const __m512i m0 = matrix(tc + size_t(r) * pitch);
@@ -62,13 +73,13 @@ inline void products(const uint8_t* t, size_t pitch, int32_t cols, const uint8_t
 }
 
 template <int kRows, int kChunks>
-inline void step(const uint8_t* t, size_t pitch, int32_t cols, const uint8_t* const* in, uint8_t* const* out,
-                 size_t p, bool accumulate, bool stream) {
+[[gnu::always_inline]] inline void step(const uint8_t* t, size_t pitch, int32_t cols, const uint8_t* const* in, uint8_t* const* out,
+                 size_t p, bool accumulate, bool stream, size_t distance) {
     __m512i acc[kRows][kChunks];
     for (int r = 0; r < kRows; ++r)
         for (int k = 0; k < kChunks; ++k)
             acc[r][k] = accumulate ? load(out[r] + p + 64 * k) : _mm512_setzero_si512();
-    products<kRows, kChunks>(t, pitch, cols, in, p, acc);
+    products<kRows, kChunks>(t, pitch, cols, in, p, acc, distance);
     if (stream) {
         for (int r = 0; r < kRows; ++r)
             for (int k = 0; k < kChunks; ++k) _mm512_stream_si512(reinterpret_cast<__m512i*>(out[r] + p + 64 * k), acc[r][k]);
@@ -78,43 +89,65 @@ inline void step(const uint8_t* t, size_t pitch, int32_t cols, const uint8_t* co
     }
 }
 
+// Software prefetching pays only with more input streams than the
+// processor's own prefetchers follow; with few (10 + 4, 8 + 3 from memory)
+// it halved the speed, with 17 or 223 it gained 20-50%.
+constexpr int32_t kPrefetchColumns = 16;
+constexpr size_t kPrefetchDistance = 2048;
+
+// Rows [0, kRows) over [pos, pos + n). With `ahead` > 0 bytes of input
+// after the block and enough columns, each step also prefetches the inputs
+// 2 KiB ahead (the next block when blocks are shorter), bounded by what is
+// there.
 template <int kRows, int kChunks>
 void rowsOf(const uint8_t* t, size_t pitch, int32_t cols, const uint8_t* const* in, uint8_t* const* out,
-            size_t pos, size_t n, bool accumulate, bool stream) {
+            size_t pos, size_t n, bool accumulate, bool stream, size_t ahead) {
     constexpr size_t kStep = 64 * kChunks;
+    const size_t distance = ahead == 0 || cols < kPrefetchColumns ? 0 : lesser(n, kPrefetchDistance) & ~size_t(63);
+    const size_t reach = pos + n + ahead;
+    const auto far = [&](size_t p) { return distance != 0 && p + distance + kStep <= reach ? distance : 0; };
     size_t p = pos;
-    for (; p + kStep <= pos + n; p += kStep) step<kRows, kChunks>(t, pitch, cols, in, out, p, accumulate, stream);
-    for (; p < pos + n; p += 64) step<kRows, 1>(t, pitch, cols, in, out, p, accumulate, stream);
+    if (accumulate) {
+        for (; p + kStep <= pos + n; p += kStep) step<kRows, kChunks>(t, pitch, cols, in, out, p, true, false, far(p));
+    } else if (stream) {
+        for (; p + kStep <= pos + n; p += kStep) step<kRows, kChunks>(t, pitch, cols, in, out, p, false, true, far(p));
+    } else {
+        for (; p + kStep <= pos + n; p += kStep) step<kRows, kChunks>(t, pitch, cols, in, out, p, false, false, far(p));
+    }
+    for (; p < pos + n; p += 64) step<kRows, 1>(t, pitch, cols, in, out, p, accumulate, stream, 0);
 }
 
-// Bit j set when the product of rows kRows is non-zero in 64-byte block j
-// of [pos, pos + n), n <= 64 * 64 a multiple of 64.
-template <int kRows, int kChunks>
-uint64_t nonzeroBlocks(const uint8_t* t, size_t pitch, int32_t cols, const uint8_t* const* in, size_t pos,
-                       size_t n) {
-    constexpr size_t kStep = 64 * kChunks;
+// Bit j set when some row r < kRows has a non-zero
+// (kAgainst ? against[r] : 0) ^ product in 64-byte block j of
+// [pos, pos + n), n <= 64 * 64 a multiple of 64.
+template <int kRows, int kChunks, bool kAgainst>
+uint64_t nonzeroBlocks(const uint8_t* t, size_t pitch, int32_t cols, const uint8_t* const* in,
+                       const uint8_t* const* against, size_t pos, size_t n) {
     uint64_t bits = 0;
     size_t p = pos;
-    for (; p + kStep <= pos + n; p += kStep) {
-        __m512i acc[kRows][kChunks];
-        for (auto& row : acc)
-            for (auto& v : row) v = _mm512_setzero_si512();
-        products<kRows, kChunks>(t, pitch, cols, in, p, acc);
-        for (int k = 0; k < kChunks; ++k) {
+    const auto test = [&](auto chunks) {
+        constexpr int kC = decltype(chunks)::value;
+        __m512i acc[kRows][kC];
+        for (int r = 0; r < kRows; ++r)
+            for (int k = 0; k < kC; ++k) acc[r][k] = kAgainst ? load(against[r] + p + 64 * k) : _mm512_setzero_si512();
+        products<kRows, kC>(t, pitch, cols, in, p, acc, 0);
+        for (int k = 0; k < kC; ++k) {
             __m512i any = acc[0][k];
             for (int r = 1; r < kRows; ++r) any = _mm512_or_si512(any, acc[r][k]);
             if (_mm512_test_epi64_mask(any, any)) bits |= uint64_t(1) << ((p - pos) / 64 + size_t(k));
         }
-    }
-    for (; p < pos + n; p += 64) {
-        __m512i acc[kRows][1];
-        for (auto& row : acc) row[0] = _mm512_setzero_si512();
-        products<kRows, 1>(t, pitch, cols, in, p, acc);
-        __m512i any = acc[0][0];
-        for (int r = 1; r < kRows; ++r) any = _mm512_or_si512(any, acc[r][0]);
-        if (_mm512_test_epi64_mask(any, any)) bits |= uint64_t(1) << ((p - pos) / 64);
-    }
+        p += 64 * kC;
+    };
+    while (p + 64 * kChunks <= pos + n) test(std::integral_constant<int, kChunks>{});
+    while (p < pos + n) test(std::integral_constant<int, 1>{});
     return bits;
+}
+
+template <int kRows, int kChunks>
+uint64_t nonzeroRows(const uint8_t* t, size_t pitch, int32_t cols, const uint8_t* const* in,
+                     const uint8_t* const* against, size_t pos, size_t n) {
+    return against ? nonzeroBlocks<kRows, kChunks, true>(t, pitch, cols, in, against, pos, n)
+                   : nonzeroBlocks<kRows, kChunks, false>(t, pitch, cols, in, against, pos, n);
 }
 
 struct Avx512Kernel {
@@ -122,38 +155,42 @@ struct Avx512Kernel {
     static constexpr size_t kVec = 64;
     static constexpr bool kCanStream = true;
 
+    // The first group of rows reads the block from memory and prefetches
+    // for itself; the later ones find it in the second level.
     static void run(const uint8_t* t, size_t pitch, int32_t rows, int32_t cols, const uint8_t* const* in,
-                    uint8_t* const* out, size_t pos, size_t n, bool accumulate, bool stream) {
+                    uint8_t* const* out, size_t pos, size_t n, bool accumulate, bool stream, size_t ahead) {
         for (int32_t r0 = 0; r0 < rows; r0 += 8) {
+            const size_t a = r0 == 0 ? ahead : 0;
             const uint8_t* tr = t + size_t(r0) * pitch;
             uint8_t* const* o = out + r0;
-            switch (std::min(8, rows - r0)) {
-                case 1: rowsOf<1, 4>(tr, pitch, cols, in, o, pos, n, accumulate, stream); break;
-                case 2: rowsOf<2, 4>(tr, pitch, cols, in, o, pos, n, accumulate, stream); break;
-                case 3: rowsOf<3, 4>(tr, pitch, cols, in, o, pos, n, accumulate, stream); break;
-                case 4: rowsOf<4, 4>(tr, pitch, cols, in, o, pos, n, accumulate, stream); break;
-                case 5: rowsOf<5, 2>(tr, pitch, cols, in, o, pos, n, accumulate, stream); break;
-                case 6: rowsOf<6, 2>(tr, pitch, cols, in, o, pos, n, accumulate, stream); break;
-                case 7: rowsOf<7, 2>(tr, pitch, cols, in, o, pos, n, accumulate, stream); break;
-                default: rowsOf<8, 2>(tr, pitch, cols, in, o, pos, n, accumulate, stream); break;
+            switch (lesser(8, rows - r0)) {
+                case 1: rowsOf<1, 4>(tr, pitch, cols, in, o, pos, n, accumulate, stream, a); break;
+                case 2: rowsOf<2, 4>(tr, pitch, cols, in, o, pos, n, accumulate, stream, a); break;
+                case 3: rowsOf<3, 4>(tr, pitch, cols, in, o, pos, n, accumulate, stream, a); break;
+                case 4: rowsOf<4, 4>(tr, pitch, cols, in, o, pos, n, accumulate, stream, a); break;
+                case 5: rowsOf<5, 2>(tr, pitch, cols, in, o, pos, n, accumulate, stream, a); break;
+                case 6: rowsOf<6, 2>(tr, pitch, cols, in, o, pos, n, accumulate, stream, a); break;
+                case 7: rowsOf<7, 2>(tr, pitch, cols, in, o, pos, n, accumulate, stream, a); break;
+                default: rowsOf<8, 2>(tr, pitch, cols, in, o, pos, n, accumulate, stream, a); break;
             }
         }
     }
 
     static uint64_t nonzero(const uint8_t* t, size_t pitch, int32_t rows, int32_t cols, const uint8_t* const* in,
-                            size_t pos, size_t n) {
+                            const uint8_t* const* against, size_t pos, size_t n) {
         uint64_t bits = 0;
         for (int32_t r0 = 0; r0 < rows; r0 += 8) {
             const uint8_t* tr = t + size_t(r0) * pitch;
-            switch (std::min(8, rows - r0)) {
-                case 1: bits |= nonzeroBlocks<1, 4>(tr, pitch, cols, in, pos, n); break;
-                case 2: bits |= nonzeroBlocks<2, 4>(tr, pitch, cols, in, pos, n); break;
-                case 3: bits |= nonzeroBlocks<3, 4>(tr, pitch, cols, in, pos, n); break;
-                case 4: bits |= nonzeroBlocks<4, 4>(tr, pitch, cols, in, pos, n); break;
-                case 5: bits |= nonzeroBlocks<5, 2>(tr, pitch, cols, in, pos, n); break;
-                case 6: bits |= nonzeroBlocks<6, 2>(tr, pitch, cols, in, pos, n); break;
-                case 7: bits |= nonzeroBlocks<7, 2>(tr, pitch, cols, in, pos, n); break;
-                default: bits |= nonzeroBlocks<8, 2>(tr, pitch, cols, in, pos, n); break;
+            const uint8_t* const* ag = against ? against + r0 : nullptr;
+            switch (lesser(8, rows - r0)) {
+                case 1: bits |= nonzeroRows<1, 4>(tr, pitch, cols, in, ag, pos, n); break;
+                case 2: bits |= nonzeroRows<2, 4>(tr, pitch, cols, in, ag, pos, n); break;
+                case 3: bits |= nonzeroRows<3, 4>(tr, pitch, cols, in, ag, pos, n); break;
+                case 4: bits |= nonzeroRows<4, 4>(tr, pitch, cols, in, ag, pos, n); break;
+                case 5: bits |= nonzeroRows<5, 2>(tr, pitch, cols, in, ag, pos, n); break;
+                case 6: bits |= nonzeroRows<6, 2>(tr, pitch, cols, in, ag, pos, n); break;
+                case 7: bits |= nonzeroRows<7, 2>(tr, pitch, cols, in, ag, pos, n); break;
+                default: bits |= nonzeroRows<8, 2>(tr, pitch, cols, in, ag, pos, n); break;
             }
         }
         return bits;
@@ -170,8 +207,8 @@ void mulAvx512(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t*
 }
 
 size_t firstNonzeroAvx512(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in,
-                          size_t len, size_t from) {
-    return firstNonzeroFused<Avx512Kernel>(tables, rows, cols, in, len, from);
+                          const uint8_t* const* against, size_t len, size_t from) {
+    return firstNonzeroFused<Avx512Kernel>(tables, rows, cols, in, against, len, from);
 }
 
 }  // namespace zandi::stripe

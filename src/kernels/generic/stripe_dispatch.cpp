@@ -6,6 +6,15 @@
 #include "kernels/generic/stripe_tables.hpp"
 
 namespace zandi {
+namespace {
+
+// Dimensions the kernels take: a stripe has at most 255 shards. Anything
+// else (a damaged record) is refused by doing nothing.
+bool dimensionsFit(int32_t rows, int32_t cols) {
+    return rows >= 1 && cols >= 1 && rows <= stripe::kMaxDim && cols <= stripe::kMaxDim;
+}
+
+}  // namespace
 
 KernelSet stripeBuiltSet(KernelSet set) {
     switch (set) {
@@ -40,6 +49,14 @@ KernelSet stripeBuiltSet(KernelSet set) {
     return KernelSet::Scalar;
 }
 
+KernelSet stripeHighestSet() {
+#if defined(ZANDI_STRIPE_HAVE_NEON)
+    return KernelSet::Neon;
+#else
+    return stripeBuiltSet(KernelSet::Avx512);
+#endif
+}
+
 size_t stripeTableBytes(KernelSet set) {
     switch (stripeBuiltSet(set)) {
         case KernelSet::Ssse3:
@@ -57,6 +74,7 @@ size_t stripeTableBytes(KernelSet set) {
 
 void stripePrepare(KernelSet set, const uint8_t* exp, const uint8_t* log, const uint8_t* coeffs,
                    int32_t rows, int32_t cols, uint8_t* tables) {
+    if (!dimensionsFit(rows, cols)) return;
     const KernelSet built = stripeBuiltSet(set);
     const size_t stride = stripeTableBytes(built);
     const size_t count = size_t(rows) * size_t(cols);
@@ -85,7 +103,7 @@ void stripePrepare(KernelSet set, const uint8_t* exp, const uint8_t* log, const 
 
 void stripeMulMatrix(KernelSet set, const uint8_t* tables, int32_t rows, int32_t cols,
                      const uint8_t* const* in, uint8_t* const* out, size_t len, bool accumulate) {
-    if (len == 0) return;
+    if (len == 0 || !dimensionsFit(rows, cols)) return;
     switch (stripeBuiltSet(set)) {
 #if defined(ZANDI_STRIPE_HAVE_AVX512)
         ZANDI_STRIPE_CASE(Avx512)
@@ -110,11 +128,12 @@ void stripeMulMatrix(KernelSet set, const uint8_t* tables, int32_t rows, int32_t
 
 #define ZANDI_STRIPE_CASE(name) \
     case KernelSet::name:       \
-        return stripe::firstNonzero##name(tables, rows, cols, in, len, from);
+        return stripe::firstNonzero##name(tables, rows, cols, in, against, len, from);
 
 size_t stripeFirstNonzeroBlock(KernelSet set, const uint8_t* tables, int32_t rows, int32_t cols,
-                               const uint8_t* const* in, size_t len, size_t from) {
-    if (from >= len) return len;
+                               const uint8_t* const* in, const uint8_t* const* against, size_t len,
+                               size_t from) {
+    if (from >= len || !dimensionsFit(rows, cols)) return len;
     switch (stripeBuiltSet(set)) {
 #if defined(ZANDI_STRIPE_HAVE_AVX512)
         ZANDI_STRIPE_CASE(Avx512)
@@ -132,7 +151,7 @@ size_t stripeFirstNonzeroBlock(KernelSet set, const uint8_t* tables, int32_t row
         ZANDI_STRIPE_CASE(Neon)
 #endif
         default:
-            return stripe::firstNonzeroScalar(tables, rows, cols, in, len, from);
+            return stripe::firstNonzeroScalar(tables, rows, cols, in, against, len, from);
     }
 }
 #undef ZANDI_STRIPE_CASE

@@ -12,7 +12,11 @@
 // processor family (stripeBuiltSet); prepare and product agree on it, so a
 // table prepared for a set is always run by the kernels it was laid out for.
 // The kernels do not ask the processor: the caller passes only a set the
-// processor can execute.
+// processor can execute. Whatever the set, the product reads at most
+// rows * cols * kStripeTableBytes bytes of tables, so a table sized by that
+// bound is never overrun, even under a set it was not prepared for. Rows
+// or columns outside 1 .. 255 make every function here do nothing (the
+// zero test then returns len).
 #pragma once
 
 #include <cstddef>
@@ -29,6 +33,11 @@ constexpr size_t kStripeTableBytes = 64;
 // The set whose kernels run when `set` is asked for in this build: `set`
 // itself when built, else the next lower set of its family, else Scalar.
 KernelSet stripeBuiltSet(KernelSet set);
+
+// The highest set this build of the stripe kernels has (Avx512 on x86,
+// Neon on 64-bit ARM, Scalar in a portable build): what a context passes
+// to chooseKernelSet as the family's highest implemented set.
+KernelSet stripeHighestSet();
 
 // Bytes per coefficient that stripePrepare writes for `set` (8 for the GFNI
 // sets and the scalar set, 32 for the shuffle sets); at most
@@ -59,11 +68,22 @@ constexpr size_t kStripeZeroBlock = 64;
 // The zero test of verify, fused: the smallest multiple b of
 // kStripeZeroBlock with from <= b < len such that some r < rows and some
 // i in [b, min(b + kStripeZeroBlock, len)) have
-// sum over c of M[r][c] * in[c][i] != 0; len when there is none. `from` is
-// a multiple of kStripeZeroBlock. Reads only bytes [from, len) of every
-// input (it may stop early) and writes nothing: for the syndromes of a
-// block it reports, run stripeMulMatrix on that block.
+//   against[r][i] ^ sum over c of M[r][c] * in[c][i] != 0
+// (against[r][i] taken as 0 when against is null); len when there is none.
+// With M the parity rows of a systematic code, in its data shards and
+// against its parity shards, that is "parity == M * data", the cheapest
+// check of a stripe. `from` is a multiple of kStripeZeroBlock. Reads only
+// bytes [from, len) of every input and of every against row (it may stop
+// early) and writes nothing: for the syndromes of a block it reports, run
+// stripeMulMatrix on that block.
 size_t stripeFirstNonzeroBlock(KernelSet set, const uint8_t* tables, int32_t rows, int32_t cols,
-                               const uint8_t* const* in, size_t len, size_t from);
+                               const uint8_t* const* in, const uint8_t* const* against, size_t len,
+                               size_t from);
+
+// The zero test of M * in alone (no rows added).
+inline size_t stripeFirstNonzeroBlock(KernelSet set, const uint8_t* tables, int32_t rows, int32_t cols,
+                                      const uint8_t* const* in, size_t len, size_t from) {
+    return stripeFirstNonzeroBlock(set, tables, rows, cols, in, nullptr, len, from);
+}
 
 }  // namespace zandi

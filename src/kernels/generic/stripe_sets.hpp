@@ -13,7 +13,8 @@ namespace zandi::stripe {
     void mul##name(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in, \
                    uint8_t* const* out, size_t len, bool accumulate);                           \
     size_t firstNonzero##name(const uint8_t* tables, int32_t rows, int32_t cols,                \
-                              const uint8_t* const* in, size_t len, size_t from);
+                              const uint8_t* const* in, const uint8_t* const* against,          \
+                              size_t len, size_t from);
 
 ZANDI_STRIPE_DECLARE_SET(Scalar)
 ZANDI_STRIPE_DECLARE_SET(Ssse3)

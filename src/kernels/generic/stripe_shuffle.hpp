@@ -7,21 +7,23 @@
 // once and used for all kRows outputs, so a product costs two shuffles
 // and two XORs.
 //
-// V provides: type T, kBytes, load(p), store(p, v), zero(), lowNibbles(v),
+// V provides: type T, kBytes, kRows, kChunks, load(p), store(p, v), zero(), lowNibbles(v),
 // highNibbles(v), table(p) (16 bytes at p in every lane), shuffle(t, i),
 // xor_(a, b).
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
 #include "kernels/generic/stripe_tables.hpp"
 
 namespace zandi::stripe {
+// Internal linkage: every set's source compiles these with its own
+// instruction-set flags, so no copy may stand in for another at link time.
+namespace {
 
 template <class V, int kRows, int kChunks>
-inline void shuffleStep(const uint8_t* t, size_t pitch, int32_t cols, const uint8_t* const* in,
+[[gnu::always_inline]] inline void shuffleStep(const uint8_t* t, size_t pitch, int32_t cols, const uint8_t* const* in,
                         uint8_t* const* out, size_t p, bool accumulate) {
     using T = typename V::T;
     T acc[kRows][kChunks];
@@ -53,13 +55,26 @@ inline void shuffleRows(const uint8_t* t, size_t pitch, int32_t cols, const uint
                         uint8_t* const* out, size_t pos, size_t n, bool accumulate) {
     constexpr size_t kStep = size_t(kChunks) * V::kBytes;
     size_t p = pos;
-    for (; p + kStep <= pos + n; p += kStep)
-        shuffleStep<V, kRows, kChunks>(t, pitch, cols, in, out, p, accumulate);
+    if (accumulate) {
+        for (; p + kStep <= pos + n; p += kStep) shuffleStep<V, kRows, kChunks>(t, pitch, cols, in, out, p, true);
+    } else {
+        for (; p + kStep <= pos + n; p += kStep) shuffleStep<V, kRows, kChunks>(t, pitch, cols, in, out, p, false);
+    }
     for (; p < pos + n; p += V::kBytes) shuffleStep<V, kRows, 1>(t, pitch, cols, in, out, p, accumulate);
 }
 
-// The kernel type of stripe_driver.hpp for a shuffle set: groups of four
-// outputs, two vectors per step.
+// Runs the rows [0, nr) in steps of kRows x kChunks, nr <= kRows.
+template <class V, int kRows, int kChunks>
+inline void shuffleGroup(int32_t nr, const uint8_t* t, size_t pitch, int32_t cols, const uint8_t* const* in,
+                         uint8_t* const* out, size_t pos, size_t n, bool accumulate) {
+    if constexpr (kRows > 1) {
+        if (nr < kRows) return shuffleGroup<V, kRows - 1, kChunks>(nr, t, pitch, cols, in, out, pos, n, accumulate);
+    }
+    shuffleRows<V, kRows, kChunks>(t, pitch, cols, in, out, pos, n, accumulate);
+}
+
+// The kernel type of stripe_driver.hpp for a shuffle set: groups of
+// V::kRows outputs, V::kChunks vectors per step.
 template <class V>
 struct ShuffleKernel {
     static constexpr size_t kStride = kNibbleStride;
@@ -67,19 +82,13 @@ struct ShuffleKernel {
     static constexpr bool kCanStream = false;
 
     static void run(const uint8_t* t, size_t pitch, int32_t rows, int32_t cols, const uint8_t* const* in,
-                    uint8_t* const* out, size_t pos, size_t n, bool accumulate, bool /*stream*/) {
-        for (int32_t r0 = 0; r0 < rows; r0 += 4) {
-            const uint8_t* tr = t + size_t(r0) * pitch;
-            uint8_t* const* o = out + r0;
-            switch (std::min(4, rows - r0)) {
-                case 1: shuffleRows<V, 1, 2>(tr, pitch, cols, in, o, pos, n, accumulate); break;
-                case 2: shuffleRows<V, 2, 2>(tr, pitch, cols, in, o, pos, n, accumulate); break;
-                case 3: shuffleRows<V, 3, 2>(tr, pitch, cols, in, o, pos, n, accumulate); break;
-                default: shuffleRows<V, 4, 2>(tr, pitch, cols, in, o, pos, n, accumulate); break;
-            }
-        }
+                    uint8_t* const* out, size_t pos, size_t n, bool accumulate, bool /*stream*/, size_t /*ahead*/) {
+        for (int32_t r0 = 0; r0 < rows; r0 += V::kRows)
+            shuffleGroup<V, V::kRows, V::kChunks>(lesser(int32_t(V::kRows), rows - r0), t + size_t(r0) * pitch, pitch,
+                                                  cols, in, out + r0, pos, n, accumulate);
     }
     static void fence() {}
 };
 
+}  // namespace
 }  // namespace zandi::stripe

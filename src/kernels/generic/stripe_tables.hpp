@@ -15,6 +15,9 @@
 #include <cstdint>
 
 namespace zandi::stripe {
+// Internal linkage: every set's source compiles these with its own
+// instruction-set flags, so no copy may stand in for another at link time.
+namespace {
 
 constexpr size_t kWordStride = 8;
 constexpr size_t kNibbleStride = 32;
@@ -24,6 +27,13 @@ constexpr size_t kAffineStride = 8;
 constexpr int32_t kMaxDim = 255;
 // Bytes per zero test block (kStripeZeroBlock).
 constexpr size_t kZeroBlockBytes = 64;
+
+// The smaller of two values, here rather than std::min so that no template
+// is shared between sources built with different instruction sets.
+template <class T>
+inline T lesser(T a, T b) {
+    return b < a ? b : a;
+}
 
 inline uint8_t fieldMul(const uint8_t* exp, const uint8_t* log, uint8_t a, uint8_t b) {
     if (a == 0 || b == 0) return 0;
@@ -56,4 +66,5 @@ inline void prepareAffine(const uint8_t* exp, const uint8_t* log, uint8_t c, uin
     for (unsigned i = 0; i < 8; ++i) t[7 - i] = rows[i];
 }
 
+}  // namespace
 }  // namespace zandi::stripe

@@ -58,11 +58,11 @@ struct GfniKernel {
     static constexpr bool kCanStream = false;
 
     static void run(const uint8_t* t, size_t pitch, int32_t rows, int32_t cols, const uint8_t* const* in,
-                    uint8_t* const* out, size_t pos, size_t n, bool accumulate, bool /*stream*/) {
+                    uint8_t* const* out, size_t pos, size_t n, bool accumulate, bool /*stream*/, size_t /*ahead*/) {
         for (int32_t r0 = 0; r0 < rows; r0 += 4) {
             const uint8_t* tr = t + size_t(r0) * pitch;
             uint8_t* const* o = out + r0;
-            switch (std::min(4, rows - r0)) {
+            switch (lesser(4, rows - r0)) {
                 case 1: rowsOf<1>(tr, pitch, cols, in, o, pos, n, accumulate); break;
                 case 2: rowsOf<2>(tr, pitch, cols, in, o, pos, n, accumulate); break;
                 case 3: rowsOf<3>(tr, pitch, cols, in, o, pos, n, accumulate); break;
@@ -80,9 +80,9 @@ void mulGfni(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* c
     mulMatrix<GfniKernel>(tables, rows, cols, in, out, len, accumulate);
 }
 
-size_t firstNonzeroGfni(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in, size_t len,
-                        size_t from) {
-    return firstNonzeroByProduct<GfniKernel>(tables, rows, cols, in, len, from);
+size_t firstNonzeroGfni(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in,
+                   const uint8_t* const* against, size_t len, size_t from) {
+    return firstNonzeroByProduct<GfniKernel>(tables, rows, cols, in, against, len, from);
 }
 
 }  // namespace zandi::stripe

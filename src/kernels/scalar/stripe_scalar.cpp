@@ -34,11 +34,11 @@ struct ScalarKernel {
     static constexpr size_t kSpanWords = 32;
 
     static void run(const uint8_t* t, size_t pitch, int32_t rows, int32_t cols, const uint8_t* const* in,
-                    uint8_t* const* out, size_t pos, size_t n, bool accumulate, bool /*stream*/) {
+                    uint8_t* const* out, size_t pos, size_t n, bool accumulate, bool /*stream*/, size_t /*ahead*/) {
         const uint64_t reduce = t[1];
         uint64_t multiples[8][kSpanWords];
         for (size_t p = pos; p < pos + n; p += kSpanWords * 8) {
-            const size_t words = std::min(kSpanWords, (pos + n - p) / 8);
+            const size_t words = lesser(kSpanWords, (pos + n - p) / 8);
             if (!accumulate)
                 for (int32_t r = 0; r < rows; ++r) std::memset(out[r] + p, 0, words * 8);
             for (int32_t c = 0; c < cols; ++c) {
@@ -75,8 +75,8 @@ void mulScalar(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t*
 }
 
 size_t firstNonzeroScalar(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in,
-                          size_t len, size_t from) {
-    return firstNonzeroByProduct<ScalarKernel>(tables, rows, cols, in, len, from);
+                   const uint8_t* const* against, size_t len, size_t from) {
+    return firstNonzeroByProduct<ScalarKernel>(tables, rows, cols, in, against, len, from);
 }
 
 }  // namespace zandi::stripe

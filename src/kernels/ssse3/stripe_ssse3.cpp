@@ -12,6 +12,7 @@ namespace {
 
 struct Ssse3Ops {
     using T = __m128i;
+    static constexpr int kRows = 4, kChunks = 2;
     static constexpr size_t kBytes = 16;
     static T load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
     static void store(uint8_t* p, T v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
@@ -34,9 +35,9 @@ void mulSsse3(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* 
     mulMatrix<Kernel>(tables, rows, cols, in, out, len, accumulate);
 }
 
-size_t firstNonzeroSsse3(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in, size_t len,
-                        size_t from) {
-    return firstNonzeroByProduct<Kernel>(tables, rows, cols, in, len, from);
+size_t firstNonzeroSsse3(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in,
+                   const uint8_t* const* against, size_t len, size_t from) {
+    return firstNonzeroByProduct<Kernel>(tables, rows, cols, in, against, len, from);
 }
 
 }  // namespace zandi::stripe

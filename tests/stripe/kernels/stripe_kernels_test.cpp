@@ -7,13 +7,19 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#if defined(_WIN32)
+#include <malloc.h>
+#endif
 #include <cstring>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kernels/generic/stripe_kernels.hpp"
+#include "kernels/kernel_set.hpp"
 #include "zancore.h"
 
 namespace {
@@ -78,21 +84,35 @@ uint8_t logMul(const Field& f, uint8_t a, uint8_t b) {
     return f.exp[(f.log[a] + f.log[b]) % 255];
 }
 
+// A buffer of exactly `size` bytes from a 64-byte boundary, so that a
+// shard at offset `skew` with `size - skew` bytes ends flush with it.
+#if defined(_WIN32)
+uint8_t* alignedBytes(size_t size) { return static_cast<uint8_t*>(_aligned_malloc(size == 0 ? 1 : size, 64)); }
+struct FreeDeleter {
+    void operator()(uint8_t* p) const { _aligned_free(p); }
+};
+#else
+uint8_t* alignedBytes(size_t size) {
+    void* p = nullptr;
+    return posix_memalign(&p, 64, size == 0 ? 1 : size) == 0 ? static_cast<uint8_t*>(p) : nullptr;
+}
+struct FreeDeleter {
+    void operator()(uint8_t* p) const { std::free(p); }
+};
+#endif
+using Buffer = std::unique_ptr<uint8_t[], FreeDeleter>;
+Buffer allocate(size_t size) { return Buffer(alignedBytes(size)); }
+
+// Every set this machine executes, by the kernel layer's own test.
 std::vector<KernelSet> executableSets() {
     const uint32_t cpu = zanGetEnabledCpuFeatures();
-    std::vector<KernelSet> sets{KernelSet::Scalar};
-    if (cpu & ZanCpuSSSE3) sets.push_back(KernelSet::Ssse3);
-    if (cpu & ZanCpuAVX2) sets.push_back(KernelSet::Avx2);
-    if ((cpu & ZanCpuAVX2) && (cpu & ZanCpuGFNI)) sets.push_back(KernelSet::Gfni);
-    if ((cpu & ZanCpuAVX512) && (cpu & ZanCpuGFNI)) sets.push_back(KernelSet::Avx512);
-    if (cpu & ZanCpuNEON) sets.push_back(KernelSet::Neon);
+    std::vector<KernelSet> sets;
+    for (uint32_t s = 0; s < zandi::kKernelSetCount; ++s)
+        if (zandi::kernelSetRuns(KernelSet(s), cpu)) sets.push_back(KernelSet(s));
     return sets;
 }
 
-std::string setName(KernelSet s) {
-    static const char* names[] = {"scalar", "ssse3", "avx2", "gfni", "avx512", "neon"};
-    return names[static_cast<unsigned>(s)];
-}
+std::string setName(KernelSet s) { return zandi::kernelSetName(s); }
 
 struct Product {
     int32_t rows, cols;
@@ -109,12 +129,12 @@ void checkProduct(const Field& f, const Product& p, std::mt19937& rng) {
     for (auto& x : m) x = uint8_t(byte(rng));
     if (m.size() > 2) m[1] = 0, m[2] = 1;  // zero and one coefficients too
 
-    std::vector<std::unique_ptr<uint8_t[]>> inStore, outStore;
+    std::vector<Buffer> inStore, outStore;
     std::vector<const uint8_t*> in;
     std::vector<uint8_t*> out;
     for (int32_t c = 0; c < p.cols; ++c) {
         const size_t skew = (p.skew + size_t(c)) % 64;
-        inStore.emplace_back(new uint8_t[p.len + skew]);
+        inStore.push_back(allocate(p.len + skew));
         uint8_t* d = inStore.back().get() + skew;
         for (size_t i = 0; i < p.len; ++i) d[i] = uint8_t(byte(rng));
         in.push_back(d);
@@ -123,7 +143,7 @@ void checkProduct(const Field& f, const Product& p, std::mt19937& rng) {
     for (auto& x : initial) x = uint8_t(byte(rng));
     for (int32_t r = 0; r < p.rows; ++r) {
         const size_t skew = p.skew == 0 ? 0 : (p.skew + 3 * size_t(r)) % 64;
-        outStore.emplace_back(new uint8_t[p.len + skew]);
+        outStore.push_back(allocate(p.len + skew));
         out.push_back(outStore.back().get() + skew);
         for (size_t i = 0; i < p.len; ++i) {
             uint8_t s = p.accumulate ? initial[r * p.len + i] : 0;
@@ -145,9 +165,12 @@ void checkProduct(const Field& f, const Product& p, std::mt19937& rng) {
     }
 }
 
-TEST(StripeKernels, EveryX86SetIsBuiltHere) {
-#if defined(ZANDI_STRIPE_TEST_X86)
+// A vector build has every set of its processor family, so no set the
+// machine runs is quietly tested as a lower one.
+TEST(StripeKernels, EverySetIsBuiltHere) {
+#if defined(ZANDI_STRIPE_TEST_VECTOR)
     for (KernelSet set : executableSets()) EXPECT_EQ(set, zandi::stripeBuiltSet(set)) << setName(set);
+    EXPECT_EQ(zandi::stripeHighestSet(), zandi::stripeBuiltSet(zandi::stripeHighestSet()));
 #endif
     for (KernelSet set : executableSets()) EXPECT_LE(zandi::stripeTableBytes(set), zandi::kStripeTableBytes);
 }
@@ -170,8 +193,9 @@ TEST(StripeKernels, ProductsOfEveryShapeAndLength) {
     }
 }
 
-// Long enough for the blocked loop and the non-temporal stores (aligned
-// outputs, overwritten) and the cached ones (skewed or accumulated).
+// Long enough for several blocks, for the non-temporal stores (35 MiB in
+// all, outputs aligned and overwritten) and for prefetching (17 columns,
+// 5 MiB in all, ending mid-vector).
 TEST(StripeKernels, LongShards) {
     const Field& f = allFields()[5];
     std::mt19937 rng(21);
@@ -180,11 +204,33 @@ TEST(StripeKernels, LongShards) {
         {4, 10, 70001, 3, false},
         {3, 8, 131072, 0, true},
         {12, 40, 65536 + 64, 0, false},
+        {2, 12, (size_t(5) << 19) + 64, 0, false},
+        {3, 17, (size_t(1) << 18) + 37, 0, false},
     };
     for (const Product& p : cases) {
         SCOPED_TRACE(testing::Message() << p.rows << "x" << p.cols << " len " << p.len);
         checkProduct(f, p, rng);
     }
+}
+
+// Dimensions outside 1 .. 255 (a damaged record) leave everything as it
+// was, whatever the set.
+TEST(StripeKernels, DimensionsOutsideTheStripeDoNothing) {
+    const Field& f = allFields()[0];
+    std::vector<uint8_t> coeffs(256 * 2, 7), tables(coeffs.size() * zandi::kStripeTableBytes, 0xa5);
+    std::vector<uint8_t> in(64, 1), out(64, 9);
+    std::vector<const uint8_t*> ip(256, in.data());
+    std::vector<uint8_t*> op(256, out.data());
+    const std::pair<int32_t, int32_t> shapes[] = {{0, 4}, {4, 0}, {256, 2}, {2, 256}, {-1, 3}};
+    for (KernelSet set : executableSets())
+        for (auto [rows, cols] : shapes) {
+            SCOPED_TRACE(testing::Message() << setName(set) << " " << rows << "x" << cols);
+            zandi::stripePrepare(set, f.exp, f.log, coeffs.data(), rows, cols, tables.data());
+            EXPECT_EQ(0xa5, tables[0]);
+            zandi::stripeMulMatrix(set, tables.data(), rows, cols, ip.data(), op.data(), 64, false);
+            EXPECT_EQ(std::vector<uint8_t>(64, 9), out);
+            EXPECT_EQ(64u, zandi::stripeFirstNonzeroBlock(set, tables.data(), rows, cols, ip.data(), nullptr, 64, 0));
+        }
 }
 
 TEST(StripeKernels, EveryField) {
@@ -197,21 +243,23 @@ TEST(StripeKernels, EveryField) {
     }
 }
 
-// Parity from A, then [A | I] times [data; parity] is zero in every
-// column; a changed byte shows exactly in its zero block.
+// Parity from A; then [A | I] times [data; parity] is zero in every
+// column, and so is parity ^ A times data (the against form). A changed
+// byte shows exactly in its zero block, in both forms.
 TEST(StripeKernels, FirstNonzeroBlock) {
     std::mt19937 rng(23);
     std::uniform_int_distribution<int> byte(0, 255);
     struct Case {
         int32_t k, p;
         size_t len;
-        std::vector<size_t> flips;
+        std::vector<size_t> flips;  // flip j changes shard j % n
         size_t from;
     };
     const Case cases[] = {
-        {10, 4, 4096, {}, 0},        {10, 4, 4096, {4095}, 0},   {10, 4, 1000, {0}, 0},
-        {223, 32, 700, {130, 650}, 0}, {223, 32, 700, {130, 650}, 192}, {3, 2, 65, {64}, 0},
-        {8, 3, 5000, {70, 4999}, 64}, {8, 3, 5000, {70}, 128},  {17, 3, 1, {0}, 0},
+        {10, 4, 4096, {}, 0},          {10, 4, 4096, {4095}, 0},          {10, 4, 1000, {0}, 0},
+        {223, 32, 700, {130, 650}, 0}, {223, 32, 700, {130, 650}, 192},   {3, 2, 65, {64}, 0},
+        {8, 3, 5000, {70, 4999}, 64},  {8, 3, 5000, {70}, 128},           {17, 3, 1, {0}, 0},
+        {2, 2, 300, {5, 200, 7, 9}, 0}, {223, 32, 4096, {3000, 3100}, 0},
     };
     for (const Field* f : {&allFields()[0], &allFields()[29]}) {
         for (const Case& c : cases) {
@@ -223,29 +271,42 @@ TEST(StripeKernels, FirstNonzeroBlock) {
                 for (int32_t j = 0; j < c.k; ++j) check[size_t(r) * n + j] = a[size_t(r) * c.k + j];
                 check[size_t(r) * n + c.k + r] = 1;
             }
-            std::vector<std::unique_ptr<uint8_t[]>> store;
+            std::vector<Buffer> store;
             std::vector<uint8_t*> shard;
             for (int32_t s = 0; s < n; ++s) {
-                store.emplace_back(new uint8_t[c.len + 1]);
+                store.push_back(allocate(c.len + 1));
                 shard.push_back(store.back().get() + (s % 2));
                 if (s < c.k)
                     for (size_t i = 0; i < c.len; ++i) shard[s][i] = uint8_t(byte(rng));
             }
             std::vector<const uint8_t*> data(shard.begin(), shard.begin() + c.k);
+            std::vector<const uint8_t*> parity(shard.begin() + c.k, shard.end());
             std::vector<const uint8_t*> all(shard.begin(), shard.end());
-            std::vector<uint8_t> t(check.size() * zandi::kStripeTableBytes);
+            std::vector<uint8_t> ta(a.size() * zandi::kStripeTableBytes), th(check.size() * zandi::kStripeTableBytes);
             size_t expect = c.len;
             for (size_t flip : c.flips)
                 if (flip >= c.from) expect = std::min(expect, flip / 64 * 64);
+            const auto flipAll = [&] {
+                for (size_t j = 0; j < c.flips.size(); ++j) shard[j % n][c.flips[j]] ^= uint8_t(1 + j);
+            };
             for (KernelSet set : executableSets()) {
                 SCOPED_TRACE(setName(set));
-                zandi::stripePrepare(set, f->exp, f->log, a.data(), c.p, c.k, t.data());
-                zandi::stripeMulMatrix(set, t.data(), c.p, c.k, data.data(), shard.data() + c.k, c.len, false);
-                zandi::stripePrepare(set, f->exp, f->log, check.data(), c.p, n, t.data());
-                ASSERT_EQ(c.len, zandi::stripeFirstNonzeroBlock(set, t.data(), c.p, n, all.data(), c.len, c.from));
-                for (size_t k = 0; k < c.flips.size(); ++k) shard[k % n][c.flips[k]] ^= uint8_t(1 + k);
-                EXPECT_EQ(expect, zandi::stripeFirstNonzeroBlock(set, t.data(), c.p, n, all.data(), c.len, c.from));
-                for (size_t k = 0; k < c.flips.size(); ++k) shard[k % n][c.flips[k]] ^= uint8_t(1 + k);
+                zandi::stripePrepare(set, f->exp, f->log, a.data(), c.p, c.k, ta.data());
+                zandi::stripeMulMatrix(set, ta.data(), c.p, c.k, data.data(), shard.data() + c.k, c.len, false);
+                zandi::stripePrepare(set, f->exp, f->log, check.data(), c.p, n, th.data());
+                const auto full = [&] {
+                    return zandi::stripeFirstNonzeroBlock(set, th.data(), c.p, n, all.data(), nullptr, c.len, c.from);
+                };
+                const auto against = [&] {
+                    return zandi::stripeFirstNonzeroBlock(set, ta.data(), c.p, c.k, data.data(), parity.data(), c.len,
+                                                          c.from);
+                };
+                ASSERT_EQ(c.len, full());
+                ASSERT_EQ(c.len, against());
+                flipAll();
+                EXPECT_EQ(expect, full());
+                EXPECT_EQ(expect, against());
+                flipAll();
             }
         }
     }

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0 OR MIT
+# Builds the stripe kernel benches (with gcc and with clang) beside
+# Debian's ISA-L 2.30 and libfec and ISA-L 2.32 built from the anchors,
+# runs them pinned to one core and prints the Markdown table of the README.
+#
+#   bash bench/stripe/stripe_bench.sh [--quick]     (from the project root)
+#
+# CPU picks the core (default 2); OUT the folder for builds and raw output
+# (default build/stripe-bench). --quick skips 1 MiB and 9 MiB shards, the
+# 1 GiB runs and the clang build.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+cpu=${CPU:-2}
+out=${OUT:-$root/build/stripe-bench}
+quick=${1:-}
+mkdir -p "$out"
+
+if ! ldconfig -p | grep -q libisal.so || [ ! -e /usr/include/isa-l/erasure_code.h ]; then
+    apt-get install -y libisal-dev libfec-dev >/dev/null
+fi
+isal=$(bash "$root/../shared/anchors/build.sh" 2>/dev/null | sed -n 's/^ISAL=//p' || true)
+if [ -z "$isal" ] && [ -d /work/shared/anchors ]; then
+    isal=$(bash /work/shared/anchors/build.sh | sed -n 's/^ISAL=//p')
+fi
+[ -n "$isal" ] || { echo "ISA-L 2.32 did not build" >&2; exit 1; }
+
+# The project itself (release, no tests or tools), for the codec's bench.
+cmake -S "$root" -B "$out/project" -DCMAKE_BUILD_TYPE=Release -DZANDI_BUILD_TESTS=OFF \
+    -DZANDI_BUILD_TOOLS=OFF >/dev/null
+cmake --build "$out/project" -j 6 --target zandistripe >/dev/null
+
+compilers="gcc"
+[ "$quick" = "--quick" ] || compilers="gcc clang"
+for cc in $compilers; do
+    if [ "$cc" = gcc ]; then cxx=g++; c=gcc; else cxx=clang++; c=clang; fi
+    CC=$c CXX=$cxx cmake -S "$root/bench/stripe" -B "$out/$cc" -DCMAKE_BUILD_TYPE=Release \
+        -DZANDI_BENCH_ISAL232="$isal" -DZANDI_BENCH_PROJECT_BUILD="$out/project" >/dev/null
+    cmake --build "$out/$cc" -j 6 >/dev/null
+done
+
+args=()
+[ "$quick" = "--quick" ] && args+=(--quick)
+taskset -c "$cpu" "$out/gcc/stripe_bench_isal230" "${args[@]}" >"$out/gcc-230.txt"
+if [ "$quick" = "--quick" ]; then
+    taskset -c "$cpu" "$out/gcc/stripe_bench_isal232" "${args[@]}" >"$out/gcc-232.txt"
+    : >"$out/clang-232.txt"
+else
+    taskset -c "$cpu" "$out/gcc/stripe_bench_isal232" --large >"$out/gcc-232.txt"
+    taskset -c "$cpu" "$out/clang/stripe_bench_isal232" --set avx2 --set avx512 --set scalar >"$out/clang-232.txt"
+fi
+taskset -c "$cpu" "$out/gcc/stripe_codec_bench_isal232" >"$out/codec-232.txt"
+python3 "$root/bench/stripe/stripe_table.py" "$out/gcc-230.txt" "$out/gcc-232.txt" "$out/clang-232.txt" \
+    "$out/codec-232.txt"

@@ -64,8 +64,11 @@ fuzz_run() {
     for f in build/fuzz/bin/fuzz_*; do
         [ -x "$f" ] || continue
         mkdir -p "build/fuzz/corpus/$(basename "$f")"
+        # Committed seeds (inputs that once found a fault) are read first.
+        local seeds=()
+        [ -d "fuzz/seeds/$(basename "$f")" ] && seeds=("fuzz/seeds/$(basename "$f")")
         "$f" -max_total_time="${ZANDI_FUZZ_SECONDS:-60}" -print_final_stats=1 \
-            "build/fuzz/corpus/$(basename "$f")" || ok=1
+            "build/fuzz/corpus/$(basename "$f")" "${seeds[@]}" || ok=1
     done
     return $ok
 }

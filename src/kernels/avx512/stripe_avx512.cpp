@@ -21,10 +21,15 @@ namespace {
 
 inline __m512i load(const uint8_t* p) { return _mm512_loadu_si512(p); }
 
+// The broadcast matrix is kept in a register of its own: clang 14, left to
+// fold it into the affine instruction as a memory broadcast, produced wrong
+// products in the single-vector steps (tails, short shards).
 inline __m512i matrix(const uint8_t* t) {
     uint64_t m;
     std::memcpy(&m, t, 8);
-    return _mm512_set1_epi64(static_cast<long long>(m));
+    __m512i v = _mm512_set1_epi64(static_cast<long long>(m));
+    __asm__("" : "+v"(v));
+    return v;
 }
 
 inline __m512i times(__m512i x, __m512i m) { return _mm512_gf2p8affine_epi64_epi8(x, m, 0); }

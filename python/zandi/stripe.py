@@ -84,14 +84,15 @@ class Corrected(NamedTuple):
 def _int(value: Any, name: str) -> int:
     if isinstance(value, bool) or not hasattr(value, "__index__"):
         raise TypeError(f"{name} must be an integer; got {type(value).__name__}")
-    return operator.index(value)
+    index: int = operator.index(value)
+    return index
 
 
 def _limit(limit: Any) -> int:
-    limit = _int(limit, "limit")
-    if limit < 0:
-        raise ValueError(f"limit is {limit}; it must be 0 or more")
-    return limit
+    count = _int(limit, "limit")
+    if count < 0:
+        raise ValueError(f"limit is {count}; it must be 0 or more")
+    return count
 
 
 def _rows(shards: Any, name: str) -> Tuple[int, int]:

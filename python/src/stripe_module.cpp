@@ -41,20 +41,25 @@ std::string plural(std::size_t count, const char* one, const char* many) {
 // The rows of one shards argument, with the buffers that hold them.
 class Shards {
 public:
-    // `count` rows are expected; `allowMissing` lets a sequence hold None
-    // (a null row) where the call neither reads nor writes.
+    // `count` rows are expected, all of them written when `writable`.
+    // `written`, when given, names the rows written instead (a flag a row):
+    // in a sequence the others may then be read-only buffers, or None
+    // where `allowMissing` says the call neither reads nor writes them.
     Shards(py::handle object, bool writable, const char* name, std::size_t count, const char* what,
-           bool allowMissing = false)
+           bool allowMissing = false, const std::vector<char>* written = nullptr)
         : name_(name) {
+        written_.assign(count, writable ? 1 : 0);
+        if (written != nullptr) written_ = *written;
+        const bool anyWritten = std::find(written_.begin(), written_.end(), 1) != written_.end();
         if (PyObject_CheckBuffer(object.ptr())) {
-            fromArray(object, writable, count, what);
+            fromArray(object, anyWritten, count, what);
         } else if (PySequence_Check(object.ptr()) && !PyUnicode_Check(object.ptr())) {
-            fromSequence(object, writable, count, what, allowMissing);
+            fromSequence(object, count, what, allowMissing);
         } else {
             throw py::type_error(std::string(name) + " must be a 2-D array of bytes (shards x bytes) or a list of " +
                                  "equal-length buffers; got " + std::string(Py_TYPE(object.ptr())->tp_name));
         }
-        if (writable) requireDisjoint(*this, *this);
+        if (anyWritten) requireDisjoint(*this, *this);
     }
     Shards(const Shards&) = delete;
     Shards& operator=(const Shards&) = delete;
@@ -72,12 +77,15 @@ public:
         if (&out == &in) {
             const auto starts = out.sortedStarts();
             const auto len = static_cast<std::uintptr_t>(out.length_);
+            // Rows have one length, so a written row that overlaps any row
+            // overlaps its neighbour in address order.
             for (std::size_t j = 1; j < starts.size(); ++j)
-                if (starts[j].first - starts[j - 1].first < len)
+                if (starts[j].first - starts[j - 1].first < len &&
+                    (out.written_[starts[j].second] || out.written_[starts[j - 1].second]))
                     throw py::value_error(out.name_ + " rows " +
                                           to_string(std::min(starts[j - 1].second, starts[j].second)) + " and " +
                                           to_string(std::max(starts[j - 1].second, starts[j].second)) +
-                                          " share memory; every shard written must have bytes of its own");
+                                          " share memory; a shard written must have bytes of its own");
             return;
         }
         for (std::size_t i = 0; i < in.rows_.size(); ++i)
@@ -91,7 +99,7 @@ public:
         const auto a = reinterpret_cast<std::uintptr_t>(input);
         const auto len = static_cast<std::uintptr_t>(length_);
         for (std::size_t i = 0; i < rows_.size(); ++i) {
-            if (rows_[i] == nullptr) continue;
+            if (rows_[i] == nullptr || !written_[i]) continue;
             const auto b = reinterpret_cast<std::uintptr_t>(rows_[i]);
             if (a < b + len && b < a + len)
                 throw py::value_error(name_ + " row " + to_string(i) + " shares memory with " + what +
@@ -147,7 +155,7 @@ private:
         for (std::size_t i = 0; i < rows; ++i) rows_[i] = base + static_cast<Py_ssize_t>(i) * view.strides[0];
     }
 
-    void fromSequence(py::handle object, bool writable, std::size_t count, const char* what, bool allowMissing) {
+    void fromSequence(py::handle object, std::size_t count, const char* what, bool allowMissing) {
         const py::object sequence = py::reinterpret_steal<py::object>(
             PySequence_Fast(object.ptr(), "shards must be a sequence of buffers"));
         if (!sequence) throw py::error_already_set();
@@ -163,6 +171,7 @@ private:
                 continue;
             }
             Py_buffer view{};
+            const bool writable = written_[i] != 0;
             const int flags = PyBUF_C_CONTIGUOUS | (writable ? PyBUF_WRITABLE : 0);
             if (PyObject_GetBuffer(item, &view, flags) != 0) {
                 PyErr_Clear();
@@ -197,6 +206,7 @@ private:
 
     std::string name_;
     Views views_;
+    std::vector<char> written_;
     std::vector<std::uint8_t*> rows_;
     std::uint64_t length_ = 0;
 };
@@ -269,7 +279,6 @@ py::tuple columnsTuple(const std::vector<std::uint64_t>& columns, std::uint64_t 
 // and those to rebuild (all erased shards when `wanted` is None).
 struct Pattern {
     std::vector<std::int32_t> erased, wanted;
-    bool all = true;
 };
 
 Pattern readPattern(py::handle erased, py::handle wanted, int n, int k) {
@@ -282,12 +291,18 @@ Pattern readPattern(py::handle erased, py::handle wanted, int n, int k) {
         pattern.wanted = pattern.erased;
         return pattern;
     }
-    pattern.all = false;
     pattern.wanted = readIndices(wanted, "wanted", n);
     for (const std::int32_t s : pattern.wanted)
         if (std::find(pattern.erased.begin(), pattern.erased.end(), s) == pattern.erased.end())
             throw py::value_error("wanted holds shard " + to_string(s) + ", which is not erased");
     return pattern;
+}
+
+// A flag a shard: whether a rebuild of `pattern` writes it.
+std::vector<char> rowsWritten(const Pattern& pattern, int n) {
+    std::vector<char> written(static_cast<std::size_t>(n), 0);
+    for (const std::int32_t s : pattern.wanted) written[static_cast<std::size_t>(s)] = 1;
+    return written;
 }
 
 // Every row a rebuild of `pattern` reads or writes must be present: each
@@ -421,7 +436,8 @@ public:
 
     void rebuild(py::handle shards, py::handle erased, py::handle wanted) const {
         const Pattern pattern = readPattern(erased, wanted, n_, k_);
-        const Shards all(shards, true, "shards", static_cast<std::size_t>(n_), "shards", true);
+        const std::vector<char> written = rowsWritten(pattern, n_);
+        const Shards all(shards, false, "shards", static_cast<std::size_t>(n_), "shards", true, &written);
         requireUsedRows(all, pattern, n_, k_);
         const auto rows = static_cast<std::int32_t>(pattern.wanted.size());
         std::int32_t size = 0;
@@ -470,7 +486,8 @@ public:
     std::vector<std::int32_t> wanted() const { return pattern_.wanted; }
 
     void rebuild(py::handle shards) const {
-        const Shards all(shards, true, "shards", static_cast<std::size_t>(n_), "shards", true);
+        const std::vector<char> written = rowsWritten(pattern_, n_);
+        const Shards all(shards, false, "shards", static_cast<std::size_t>(n_), "shards", true, &written);
         requireUsedRows(all, pattern_, n_, k_);
         const Unlocked unlocked(all.length() * static_cast<std::uint64_t>(k_ + pattern_.wanted.size()));
         expectOk(zansStripeRebuild_8u(all.rows(), all.length(), reinterpret_cast<const StripePlan_8u*>(storage_.data())),

@@ -215,8 +215,9 @@ class StripeCodec:
     def rebuild(self, shards: Any, erased: Iterable[int], wanted: Optional[Iterable[int]] = None) -> None:
         """Rebuilds in place the ``wanted`` shards (every erased one when
         None) of the erasure pattern ``erased`` (up to n - k shard indices)
-        from the surviving shards. In a list of buffers, a shard the rebuild
-        neither reads nor writes may be None. For many stripes with one
+        from the surviving shards. In a list of buffers only the shards
+        rebuilt must be writable, and a shard the rebuild neither reads nor
+        writes may be None. For many stripes with one
         pattern, a :class:`Plan` saves the setup each call makes here."""
         self._native.rebuild(shards, tuple(erased), None if wanted is None else tuple(wanted))
 

@@ -21,9 +21,11 @@ namespace {
 // Marks in `flags` (len bytes) the columns of the strip that are not
 // codewords: flags[i] = OR over rows of (P d)[r][i] ^ parity[r][i], the
 // syndromes of the check matrix [P | I], eight columns at a time.
-void markBadColumns(uint8_t* const* products, const uint8_t* const* parity, int32_t rows, size_t len,
+// Returns whether any column is marked.
+bool markBadColumns(uint8_t* const* products, const uint8_t* const* parity, int32_t rows, size_t len,
                     uint8_t* flags) {
     const size_t words = len / 8;
+    uint64_t any = 0;
     for (int32_t r = 0; r < rows; ++r) {
         const uint8_t* s = products[r];
         const uint8_t* q = parity[r];
@@ -34,10 +36,14 @@ void markBadColumns(uint8_t* const* products, const uint8_t* const* parity, int3
             if (r > 0) std::memcpy(&f, flags + 8 * w, 8);
             f |= a ^ b;
             std::memcpy(flags + 8 * w, &f, 8);
+            if (r == rows - 1) any |= f;
         }
-        for (size_t i = 8 * words; i < len; ++i)
+        for (size_t i = 8 * words; i < len; ++i) {
             flags[i] = static_cast<uint8_t>((r > 0 ? flags[i] : 0) | (s[i] ^ q[i]));
+            if (r == rows - 1) any |= flags[i];
+        }
     }
+    return any != 0;
 }
 
 // Calls visit(strip start, strip length, flags) for every strip of the
@@ -54,16 +60,20 @@ void scanStrips(const StripeContext_8u* context, uint8_t* work, const uint8_t* c
     for (int32_t r = 0; r < L.p; ++r) syndromes[r] = work + W.syndromes() + static_cast<size_t>(r) * kStrip;
     uint8_t* flags = work + W.failed();
     const uint8_t* in[255];
+    // After a strip with bad columns the next strip's syndromes are taken
+    // at once: where bad columns are dense, the zero test would stop within
+    // its first block and its work up to there would be done twice.
     size_t from = 0;
+    bool dense = false;
     while (from < len) {
-        const size_t b = zandi::stripeFirstNonzeroBlock(set, tables, L.p, L.n, view, len, from);
+        const size_t b = dense ? from : zandi::stripeFirstNonzeroBlock(set, tables, L.p, L.n, view, len, from);
         if (b >= len) break;
         const size_t strip = len - b < kStrip ? len - b : kStrip;
         for (int32_t j = 0; j < L.n; ++j) in[j] = view[j] + b;
         // H c = P d + parity: the product with P alone reads k shards, not n.
         zandi::stripeMulMatrix(set, encodeTables, L.p, L.k, in, syndromes, strip, false);
-        markBadColumns(syndromes, in + L.k, L.p, strip, flags);
-        visit(b, strip, static_cast<const uint8_t*>(flags));
+        dense = markBadColumns(syndromes, in + L.k, L.p, strip, flags);
+        if (dense) visit(b, strip, static_cast<const uint8_t*>(flags));
         from = b + strip;
     }
 }

@@ -19,7 +19,7 @@ case "$lib" in
         grep -qx "$ord $name" "$tmp/ordinals" || { echo "$name is not exported with ordinal $ord"; exit 1; }
     done
     awk '/DLL Name:/{print $3}' "$tmp/dump" | sort -u > "$tmp/imports"
-    allowed='^(KERNEL32\.dll|msvcrt\.dll|zandi[a-z0-9]*-[0-9.]*\.dll|zancore-[0-9.]*\.dll)$'
+    allowed='^(KERNEL32\.dll|msvcrt\.dll|zandi[a-z0-9]*-[0-9.]*\.dll|zancore[0-9]*-[0-9.]*\.dll)$'
     ;;
 *)
     nm -D --defined-only "$lib" | awk '$2 ~ /^[TDBRVW]$/ {print $3}' | sed 's/@.*//' | sort -u > "$tmp/have"

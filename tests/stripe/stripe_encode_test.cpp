@@ -159,7 +159,7 @@ TEST(StripeUpdate, MatchesAFullReencode) {
 TEST(StripeVerify, ListsTheBadColumnsInOrderUpToItsCapacity) {
     Field field(0x11D);
     Context ctx(field, 255, 223, 2);
-    const size_t length = 9001;
+    const size_t length = 20001;
     Shards shards(255, length, 13);
     ASSERT_EQ(encodeRandom(ctx, shards, 0), StatusOk);
     std::vector<uint8_t> work = ctx.workBuffer();
@@ -167,19 +167,20 @@ TEST(StripeVerify, ListsTheBadColumnsInOrderUpToItsCapacity) {
     ASSERT_EQ(zansStripeVerify_8u(shards.constPointers(), length, nullptr, 0, &count, ctx.get(), work.data()),
               StatusOk);
     EXPECT_EQ(count, 0u);
-    // Columns at block and strip edges, corrupted in data and parity shards.
+    // Columns at block and strip edges, corrupted in data and parity shards;
+    // then a clean stretch of more than a strip before the last one.
     const struct {
         size_t column;
         int32_t shard;
-    } hits[] = {{0, 0}, {63, 254}, {64, 100}, {4095, 223}, {4096, 1}, {4160, 50}, {9000, 222}};
+    } hits[] = {{0, 0}, {63, 254}, {64, 100}, {4095, 223}, {4096, 1}, {4160, 50}, {9000, 222}, {20000, 7}};
     for (const auto& h : hits) shards[h.shard][h.column] ^= 0x5A;
-    uint64_t cols[8] = {};
-    ASSERT_EQ(zansStripeVerify_8u(shards.constPointers(), length, cols, 8, &count, ctx.get(), work.data()), StatusOk);
-    ASSERT_EQ(count, 7u);
-    for (size_t i = 0; i < 7; ++i) EXPECT_EQ(cols[i], hits[i].column);
+    uint64_t cols[9] = {};
+    ASSERT_EQ(zansStripeVerify_8u(shards.constPointers(), length, cols, 9, &count, ctx.get(), work.data()), StatusOk);
+    ASSERT_EQ(count, 8u);
+    for (size_t i = 0; i < 8; ++i) EXPECT_EQ(cols[i], hits[i].column);
     uint64_t few[3] = {};
     ASSERT_EQ(zansStripeVerify_8u(shards.constPointers(), length, few, 3, &count, ctx.get(), work.data()), StatusOk);
-    EXPECT_EQ(count, 7u);
+    EXPECT_EQ(count, 8u);
     EXPECT_EQ(few[2], 64u);
 }
 

@@ -3,8 +3,9 @@
 """Speed of the Python package: calls per second for one codeword a call,
 MB/s of data for 4,096 codewords in one call, and the reedsolo drop-in on
 the same bytes. RS(255,223) over 0x11D with first root alpha^1, as the C
-table of bench/peers_table.sh measures it. Each figure is the median of
-five runs on one core.
+table of bench/peers_table.sh measures it; and the stripe codec's encode
+and verify of a 223 + 32 stripe of 64 KiB shards. Each figure is the median
+of five runs on one core.
 
     python3 python/bench/bench.py [--markdown]
 
@@ -22,6 +23,7 @@ import time
 import numpy
 
 import zandi
+from zandi import stripe
 from zandi.reedsolo import RSCodec
 
 WORDS = 4096
@@ -120,6 +122,19 @@ def main():
     noisy = with_errors().tobytes()
     bulk("reedsolo drop-in: RSCodec(32).decode, 16 errors a word", lambda: None, lambda _: rsc.decode(noisy))
     bulk("reedsolo drop-in: RSCodec(32).check", lambda: None, lambda _: rsc.check(encoded))
+
+    if stripe.available:
+        codec = stripe.StripeCodec(N, K, first_root_exponent=1)
+        shard = 64 * 1024
+        shards = numpy.empty((N, shard), dtype=numpy.uint8)
+        shards[:K] = numpy.frombuffer(rng.randbytes(K * shard), dtype=numpy.uint8).reshape(K, shard)
+        codec.encode_into(shards[:K], shards[K:])
+        stripe_data = K * shard
+        bulk("StripeCodec.encode_into, 223 + 32, 64 KiB shards", lambda: None,
+             lambda _: codec.encode_into(shards[:K], shards[K:]), stripe_data)
+        assert codec.verify(shards).clean
+        bulk("StripeCodec.verify, 255 clean 64 KiB shards", lambda: None, lambda _: codec.verify(shards),
+             stripe_data)
 
     source = os.environ.get("REEDSOLO_SOURCE")
     if source and os.path.isfile(source):

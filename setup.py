@@ -22,8 +22,16 @@ ROOT = Path(__file__).resolve().parent
 
 
 def project_version():
-    text = (ROOT / "CMakeLists.txt").read_text()
-    return re.search(r"project\(zandi VERSION ([0-9.]+)", text).group(1)
+    """major.minor.update, from the version macros of include/zandi.h (the
+    one place the version is written)."""
+    text = (ROOT / "include" / "zandi.h").read_text()
+    parts = []
+    for name in ("MAJOR", "MINOR", "UPDATE"):
+        found = re.search(rf"^#define ZANDI_VERSION_{name} +([0-9]+) *$", text, re.M)
+        if not found:
+            raise RuntimeError(f"include/zandi.h defines no ZANDI_VERSION_{name}")
+        parts.append(found.group(1))
+    return ".".join(parts)
 
 
 class CMakeExtension(Extension):

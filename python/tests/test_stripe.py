@@ -363,3 +363,28 @@ def test_random_shards_and_patterns_refuse_or_leave_codewords(nprng, rng):
         elif call == "rebuild":
             changed = {s for s in range(10) if (stripe[s] != before[s]).any()}
             assert changed <= set(erased)
+
+
+@pytest.mark.parametrize("kernels", ["scalar", "ssse3", "avx2", "gfni", "avx512", "neon"])
+def test_every_kernel_set_gives_the_scalar_bytes(nprng, monkeypatch, kernels):
+    """The kernel set is chosen when a codec is made, capped by
+    ZANDI_KERNELS (a set the processor lacks falls back to one it has).
+    Misaligned rows of odd length, through every call."""
+    def run():
+        rng = np.random.default_rng(11)
+        codec = StripeCodec(40, 30, 0x11D, first_root_exponent=1)
+        wide = rng.integers(0, 256, (40, 3001 + 7), dtype=np.uint8)
+        stripe = wide[:, 7:]
+        stripe[30:] = codec.encode(stripe[:30])
+        stripe[[1, 33], 5::97] ^= 0x5C
+        verified = codec.verify(stripe)
+        corrected = codec.correct(stripe, [9])
+        stripe[[4, 31]] = 0
+        codec.plan([4, 31]).rebuild(stripe)
+        return stripe.tobytes(), verified, corrected
+
+    monkeypatch.setenv("ZANDI_KERNELS", "scalar")
+    expected = run()
+    monkeypatch.setenv("ZANDI_KERNELS", kernels)
+    assert run() == expected
+    assert expected[2].ok and expected[2].fix_count == 2 * len(range(5, 3001, 97))

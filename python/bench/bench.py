@@ -124,17 +124,30 @@ def main():
     bulk("reedsolo drop-in: RSCodec(32).check", lambda: None, lambda _: rsc.check(encoded))
 
     if stripe.available:
+        # One stripe of 255 shards of 64 KiB, as rows of one array (at a
+        # stride of exactly 64 KiB, as a caller would lay them out).
         codec = stripe.StripeCodec(N, K, first_root_exponent=1)
         shard = 64 * 1024
         shards = numpy.empty((N, shard), dtype=numpy.uint8)
         shards[:K] = numpy.frombuffer(rng.randbytes(K * shard), dtype=numpy.uint8).reshape(K, shard)
         codec.encode_into(shards[:K], shards[K:])
-        stripe_data = K * shard
-        bulk("StripeCodec.encode_into, 223 + 32, 64 KiB shards", lambda: None,
-             lambda _: codec.encode_into(shards[:K], shards[K:]), stripe_data)
         assert codec.verify(shards).clean
-        bulk("StripeCodec.verify, 255 clean 64 KiB shards", lambda: None, lambda _: codec.verify(shards),
-             stripe_data)
+        stripe_data = K * shard
+
+        def per_stripe(name, call):
+            seconds = median_seconds(call, inner=20)
+            rows.append((name, "1 call", f"{stripe_data / seconds / 1e6:,.1f}"))
+        per_stripe("StripeCodec.encode_into, 223 + 32, 64 KiB shards",
+                   lambda: codec.encode_into(shards[:K], shards[K:]))
+        per_stripe("StripeCodec.verify, 255 clean 64 KiB shards", lambda: codec.verify(shards))
+        # The same bytes as a list of shards allocated one by one, as the
+        # stripe library's C bench lays them out.
+        separate = [numpy.empty(shard + 64, dtype=numpy.uint8)[16:16 + shard] for _ in range(N)]
+        for row, copy in zip(shards, separate):
+            copy[:] = row
+        per_stripe("StripeCodec.encode_into, the same, a list of shards",
+                   lambda: codec.encode_into(separate[:K], separate[K:]))
+        per_stripe("StripeCodec.verify, the same, a list of shards", lambda: codec.verify(separate))
 
     source = os.environ.get("REEDSOLO_SOURCE")
     if source and os.path.isfile(source):

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -328,6 +329,12 @@ void requireUsedRows(const Shards& shards, const Pattern& pattern, int n, int k)
         }
 }
 
+// A call's work buffer, left uninitialised: the library writes before it
+// reads, and clearing most of a megabyte would cost a few percent of a call.
+std::unique_ptr<std::uint8_t[]> scratch(std::int32_t size) {
+    return std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(size));
+}
+
 class StripeCodec {
 public:
     StripeCodec(py::object field, int n, int k, long long firstRoot)
@@ -390,9 +397,9 @@ public:
         std::uint64_t bad = 0;
         {
             const Unlocked unlocked(all.length() * static_cast<std::uint64_t>(n_));
-            std::vector<std::uint8_t> work(static_cast<std::size_t>(workSize_));
+            const auto work = scratch(workSize_);
             expectOk(zansStripeVerify_8u(all.rows(), all.length(), columns.data(),
-                                         static_cast<std::int32_t>(columns.size()), &bad, context(), work.data()),
+                                         static_cast<std::int32_t>(columns.size()), &bad, context(), work.get()),
                      "zansStripeVerify_8u");
         }
         return py::make_tuple(bad, columnsTuple(columns, bad));
@@ -419,11 +426,11 @@ public:
         Status status;
         {
             const Unlocked unlocked(length * static_cast<std::uint64_t>(n_));
-            std::vector<std::uint8_t> work(static_cast<std::size_t>(workSize_));
+            const auto work = scratch(workSize_);
             status = zansStripeCorrect_8u(list.empty() ? nullptr : list.data(), static_cast<std::int32_t>(list.size()),
                                           all.rows(), length, fixes.data(), static_cast<std::int32_t>(fixes.size()),
                                           &fixCount, failed.data(), static_cast<std::int32_t>(failed.size()),
-                                          &failedCount, context(), work.data());
+                                          &failedCount, context(), work.get());
         }
         if (status != StatusDecodeFailure) expectOk(status, "zansStripeCorrect_8u");
         const std::size_t shown = static_cast<std::size_t>(std::min<std::uint64_t>(fixCount, fixes.size()));
@@ -443,10 +450,10 @@ public:
         std::int32_t size = 0;
         expectOk(zansStripePlanGetSize_8u(n_, k_, rows, &size), "zansStripePlanGetSize_8u");
         const Unlocked unlocked(all.length() * static_cast<std::uint64_t>(k_ + rows));
-        std::vector<std::uint8_t> work(static_cast<std::size_t>(size));
+        const auto work = scratch(size);
         expectOk(zansStripeRebuildOnce_8u(data(pattern.erased), static_cast<std::int32_t>(pattern.erased.size()),
                                           data(pattern.wanted), rows, all.rows(), all.length(), context(),
-                                          work.data()),
+                                          work.get()),
                  "zansStripeRebuildOnce_8u");
     }
 

@@ -162,6 +162,7 @@ private:
         if (!sequence) throw py::error_already_set();
         const auto rows = static_cast<std::size_t>(PySequence_Fast_GET_SIZE(sequence.ptr()));
         requireCount(rows, count, what);
+        views_.list.reserve(rows);  // the views stay where they were filled in
         rows_.assign(rows, nullptr);
         std::optional<std::size_t> first;
         for (std::size_t i = 0; i < rows; ++i) {

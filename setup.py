@@ -22,13 +22,14 @@ ROOT = Path(__file__).resolve().parent
 
 
 def project_version():
-    # The version is written once, in the version macros of zandi.h.
+    """major.minor.update, from the version macros of include/zandi.h (the
+    one place the version is written)."""
     text = (ROOT / "include" / "zandi.h").read_text()
     parts = []
-    for part in ("MAJOR", "MINOR", "UPDATE"):
-        found = re.search(r"^#define ZANDI_VERSION_%s +([0-9]+) *$" % part, text, re.M)
-        if found is None:
-            raise RuntimeError("include/zandi.h has no ZANDI_VERSION_%s" % part)
+    for name in ("MAJOR", "MINOR", "UPDATE"):
+        found = re.search(rf"^#define ZANDI_VERSION_{name} +([0-9]+) *$", text, re.M)
+        if not found:
+            raise RuntimeError(f"include/zandi.h defines no ZANDI_VERSION_{name}")
         parts.append(found.group(1))
     return ".".join(parts)
 

@@ -3,8 +3,9 @@
 """Speed of the Python package: calls per second for one codeword a call,
 MB/s of data for 4,096 codewords in one call, and the reedsolo drop-in on
 the same bytes. RS(255,223) over 0x11D with first root alpha^1, as the C
-table of bench/peers_table.sh measures it. Each figure is the median of
-five runs on one core.
+table of bench/peers_table.sh measures it; and the stripe codec's encode
+and verify of a 223 + 32 stripe of 64 KiB shards. Each figure is the median
+of five runs on one core.
 
     python3 python/bench/bench.py [--markdown]
 
@@ -22,6 +23,7 @@ import time
 import numpy
 
 import zandi
+from zandi import stripe
 from zandi.reedsolo import RSCodec
 
 WORDS = 4096
@@ -120,6 +122,32 @@ def main():
     noisy = with_errors().tobytes()
     bulk("reedsolo drop-in: RSCodec(32).decode, 16 errors a word", lambda: None, lambda _: rsc.decode(noisy))
     bulk("reedsolo drop-in: RSCodec(32).check", lambda: None, lambda _: rsc.check(encoded))
+
+    if stripe.available:
+        # One stripe of 255 shards of 64 KiB, as rows of one array (at a
+        # stride of exactly 64 KiB, as a caller would lay them out).
+        codec = stripe.StripeCodec(N, K, first_root_exponent=1)
+        shard = 64 * 1024
+        shards = numpy.empty((N, shard), dtype=numpy.uint8)
+        shards[:K] = numpy.frombuffer(rng.randbytes(K * shard), dtype=numpy.uint8).reshape(K, shard)
+        codec.encode_into(shards[:K], shards[K:])
+        assert codec.verify(shards).clean
+        stripe_data = K * shard
+
+        def per_stripe(name, call):
+            seconds = median_seconds(call, inner=20)
+            rows.append((name, "1 call", f"{stripe_data / seconds / 1e6:,.1f}"))
+        per_stripe("StripeCodec.encode_into, 223 + 32, 64 KiB shards",
+                   lambda: codec.encode_into(shards[:K], shards[K:]))
+        per_stripe("StripeCodec.verify, 255 clean 64 KiB shards", lambda: codec.verify(shards))
+        # The same bytes as a list of shards allocated one by one, as the
+        # stripe library's C bench lays them out.
+        separate = [numpy.empty(shard + 64, dtype=numpy.uint8)[16:16 + shard] for _ in range(N)]
+        for row, copy in zip(shards, separate):
+            copy[:] = row
+        per_stripe("StripeCodec.encode_into, the same, a list of shards",
+                   lambda: codec.encode_into(separate[:K], separate[K:]))
+        per_stripe("StripeCodec.verify, the same, a list of shards", lambda: codec.verify(separate))
 
     source = os.environ.get("REEDSOLO_SOURCE")
     if source and os.path.isfile(source):

@@ -12,7 +12,8 @@ The layer here:
 
 Other modules: ``zandi.codes`` (codes of standards by name: CCSDS, DVB, ATSC,
 QR, Data Matrix), ``zandi.reedsolo`` (a drop-in for reedsolo's ``RSCodec``)
-and ``zandi.stripe`` (the place of the stripe codec).
+and ``zandi.stripe`` (the stripe codec: many codewords at once over 2-D
+arrays, shards x bytes).
 
 Buffers are anything with the buffer protocol that holds bytes: bytes,
 bytearray, memoryview, NumPy uint8 arrays (a 2-D array holds one word a row).

@@ -29,11 +29,13 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 failed=()
 passed=()
+times=()
 run_stage() {
-    local name=$1
+    local name=$1 start=$SECONDS
     shift
     echo "==== $name"
     if "$@"; then passed+=("$name"); else failed+=("$name"); fi
+    times+=("$name $((SECONDS - start)) s")
 }
 
 build_and_test() {
@@ -92,5 +94,6 @@ for stage in "${stages[@]}"; do
 done
 
 echo "==== summary"
+printf 'stage time: %s\n' "${times[@]}"
 echo "stages: ${#passed[@]} passed, ${#failed[@]} failed"
 [ "${#failed[@]}" -eq 0 ] || { echo "failed stages: ${failed[*]}"; exit 1; }

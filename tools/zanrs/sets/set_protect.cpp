@@ -81,7 +81,9 @@ public:
 
 private:
     bool isTemporaryOfOutput(const std::string& path) const {
-        const std::string prefix = "." + fs::path(exclude_).filename().string() + ".zanrs-";
+        std::string prefix = ".";
+        prefix += fs::path(exclude_).filename().string();
+        prefix += ".zanrs-";
         const std::string name = fs::path(path).filename().string();
         return name.rfind(prefix, 0) == 0;
     }

@@ -35,7 +35,7 @@ public:
 
     void add(const std::string& path) {
         if (path == exclude_ || isTemporaryOfOutput(path)) return;
-        const TreeStat st = tree_.stat(path);
+        const TreeStat st = tree_.examine(path);
         switch (st.type) {
         case TreeStat::file:
             entries_[path] = entryOf(EntryKind::file, path, st);
@@ -176,7 +176,7 @@ SetProtectSummary protectSet(const std::vector<std::string>& paths, const std::s
             ++next;
         }
         e.digest = hash.finish();
-        const TreeStat after = tree.stat(e.path);
+        const TreeStat after = tree.examine(e.path);
         if (after.type != TreeStat::file || after.size != e.size || after.mtimeSeconds != e.mtimeSeconds ||
             after.mtimeNanoseconds != e.mtimeNanoseconds)
             changedWhileRead(e.path);

@@ -51,7 +51,7 @@ void analyse(const Tree& tree, Analysis& a, SetReport& report) {
     for (const Entry& e : m.entries) {
         FileReport f;
         f.entry = e;
-        const TreeStat st = tree.stat(e.path);
+        const TreeStat st = tree.examine(e.path);
         if (e.kind == EntryKind::skipped) {
             f.state = FileState::skipped;
         } else if (e.kind == EntryKind::directory) {
@@ -116,6 +116,8 @@ public:
         auto f = tree_.openRead(e.path);
         return open_.emplace(e.path, std::move(f)).first->second.get();
     }
+    // Windows renames nothing over a file that is open.
+    void close(const Entry& e) { open_.erase(e.path); }
 
 private:
     const Tree& tree_;
@@ -180,45 +182,60 @@ SetReport run(const std::string& recoveryFile, bool write, bool restoreChanged) 
         StripeCode code(static_cast<int>(l.dataShards), static_cast<int>(l.parityShards));
         const std::uint32_t n = l.dataShards + l.parityShards;
         const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(b, kColumnChunk));
-        std::vector<std::uint8_t> whole(static_cast<std::size_t>(n) * b);  // the stripe's shards, one at a time read
-        std::vector<std::uint8_t*> shards(n);
+        // One run of columns of every survivor is held at a time; the
+        // survivors were checked whole by the analysis, and every rebuilt
+        // block is checked again below.
+        std::vector<std::uint8_t> columns(static_cast<std::size_t>(n) * chunk);
+        std::vector<std::uint8_t*> part(n);
         for (std::uint32_t j = 0; j < l.stripes; ++j) {
             if (!stripeNeeded[j]) continue;
             std::vector<std::int32_t> erased, rebuild;
             for (std::uint32_t i = 0; i < n; ++i) {
-                shards[i] = &whole[static_cast<std::size_t>(i) * b];
-                const bool data = i < l.dataShards;
-                const std::uint64_t g = data ? std::uint64_t{i} * l.stripes + j : 0;
-                const std::uint64_t q = data ? 0 : std::uint64_t{i - l.dataShards} * l.stripes + j;
-                bool good;
-                if (data && g >= l.dataBlocks) {
-                    std::memset(shards[i], 0, b);  // beyond the data: zeros, never stored
-                    good = true;
-                } else if (data) {
-                    good = a.dataGood[g];
-                    if (good) {
-                        TreeFile* f = originals.get(*ownerOf[g]);
-                        good = f && readBlock(*f, *ownerOf[g], g, b, shards[i], ownerOf[g]->size) &&
-                               blockCheck(m.identity, false, g, shards[i], b) == m.dataChecks[g];
-                    }
-                    if (!good && rebuilt.count(g)) rebuild.push_back(static_cast<std::int32_t>(i));
-                } else {
-                    good = a.set.parityGood[q] && recovery.readAt(m.parityOffset(q), shards[i], b) == b &&
-                           blockCheck(m.identity, true, q, shards[i], b) == m.parityChecks[q];
+                const bool good = i < l.dataShards
+                                      ? std::uint64_t{i} * l.stripes + j >= l.dataBlocks ||
+                                            a.dataGood[std::uint64_t{i} * l.stripes + j]
+                                      : a.set.parityGood[std::uint64_t{i - l.dataShards} * l.stripes + j];
+                if (good) continue;
+                erased.push_back(static_cast<std::int32_t>(i));
+                const std::uint64_t g = std::uint64_t{i} * l.stripes + j;
+                if (i < l.dataShards && rebuilt.count(g)) {
+                    rebuild.push_back(static_cast<std::int32_t>(i));
+                    rebuilt[g].assign(b, 0);
                 }
-                if (!good) erased.push_back(static_cast<std::int32_t>(i));
             }
-            bool ok = true;
+            bool ok = static_cast<std::uint32_t>(erased.size()) <= l.parityShards;
             for (std::size_t at = 0; at < b && ok; at += chunk) {
-                std::vector<std::uint8_t*> part(n);
-                for (std::uint32_t i = 0; i < n; ++i) part[i] = shards[i] + at;
-                ok = code.rebuild(erased, rebuild, part.data(), chunk);
+                for (std::uint32_t i = 0; i < n; ++i) {
+                    part[i] = &columns[static_cast<std::size_t>(i) * chunk];
+                    const std::uint64_t g = std::uint64_t{i} * l.stripes + j;
+                    const bool isErased = std::find(erased.begin(), erased.end(), static_cast<std::int32_t>(i)) != erased.end();
+                    if (isErased) {
+                        if (i < l.dataShards && rebuilt.count(g) && !rebuilt[g].empty()) part[i] = &rebuilt[g][at];
+                        continue;
+                    }
+                    if (i >= l.dataShards) {
+                        const std::uint64_t q = std::uint64_t{i - l.dataShards} * l.stripes + j;
+                        ok = ok && recovery.readAt(m.parityOffset(q) + at, part[i], chunk) == chunk;
+                        continue;
+                    }
+                    std::memset(part[i], 0, chunk);
+                    if (g >= l.dataBlocks) continue;  // beyond the data: zeros, never stored
+                    const Entry& e = *ownerOf[g];
+                    const std::uint64_t offset = (g - e.firstBlock) * b + at;
+                    const std::size_t want =
+                        offset >= e.size ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(chunk, e.size - offset));
+                    TreeFile* file = originals.get(e);
+                    ok = ok && file && file->readAt(offset, part[i], want) == want;
+                }
+                ok = ok && code.rebuild(erased, rebuild, part.data(), chunk);
             }
             for (const std::int32_t i : rebuild) {
                 const std::uint64_t g = std::uint64_t(i) * l.stripes + j;
                 // A rebuilt block must check like the original did.
-                if (!ok || blockCheck(m.identity, false, g, shards[i], b) != m.dataChecks[g]) blockFailed[g] = true;
-                else rebuilt[g].assign(shards[i], shards[i] + b);
+                if (!ok || blockCheck(m.identity, false, g, rebuilt[g].data(), b) != m.dataChecks[g]) {
+                    blockFailed[g] = true;
+                    rebuilt[g].clear();
+                }
             }
         }
     }
@@ -252,6 +269,7 @@ SetReport run(const std::string& recoveryFile, bool write, bool restoreChanged) 
                 out->write(data, size);
             }
             if (hash.finish() != e.digest) throw IoError("the rebuilt file does not match its recorded hash");
+            originals.close(e);
             f.keptAs = out->commit(e.mode, e.mtimeSeconds, e.mtimeNanoseconds, f.state == FileState::changed);
             f.outcome = f.state == FileState::missing ? Outcome::recreated
                         : f.state == FileState::changed ? Outcome::restored

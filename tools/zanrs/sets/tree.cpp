@@ -362,7 +362,7 @@ Tree::Tree(const std::string& directory) : name_(directory), impl_(std::make_uni
 
 Tree::~Tree() = default;
 
-TreeStat Tree::stat(const std::string& path) const {
+TreeStat Tree::examine(const std::string& path) const {
     const std::vector<std::string> parts = splitPath(path);
     const Descriptor dir = impl_->parent(parts, false);
     TreeStat t;
@@ -543,7 +543,7 @@ Tree::Tree(const std::string& directory) : name_(directory), impl_(std::make_uni
 
 Tree::~Tree() = default;
 
-TreeStat Tree::stat(const std::string& path) const {
+TreeStat Tree::examine(const std::string& path) const {
     const std::vector<std::string> parts = splitPath(path);
     TreeStat t;
     const Walk w = walk(impl_->root, parts, false);
@@ -571,7 +571,7 @@ TreeStat Tree::stat(const std::string& path) const {
 }
 
 std::unique_ptr<TreeFile> Tree::openRead(const std::string& path) const {
-    const TreeStat t = stat(path);
+    const TreeStat t = examine(path);
     if (t.type != TreeStat::file) return nullptr;
     const fs::path p = impl_->root / fromRecorded(path);
     const int fd = _wopen(p.c_str(), _O_RDONLY | _O_BINARY);

@@ -56,7 +56,7 @@ public:
 
     // What is at the path, without following links; `unsafe` when a
     // directory on the way is a link or not a directory.
-    TreeStat stat(const std::string& path) const;
+    TreeStat examine(const std::string& path) const;
     // Nothing unless the path is a regular file reached without links.
     std::unique_ptr<TreeFile> openRead(const std::string& path) const;
     // Creates the directories on the way that are missing (the last one

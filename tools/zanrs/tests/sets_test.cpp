@@ -33,6 +33,21 @@ using zanrs::sets::Outcome;
 
 constexpr std::uint32_t kBlock = 4096;
 
+// A name that is not ASCII; on POSIX not even UTF-8 (names are bytes
+// there), on Windows UTF-8 (names are UTF-16 there).
+#ifdef _WIN32
+const std::string kOdd = "tree/a/b/c/\xc3\xa9t\xc3\xa9-\xe2\x82\xac.bin";
+const std::string kOddJson = "tree/a/b/c/\\u00c3\\u00a9t\\u00c3\\u00a9-\\u00e2\\u0082\\u00ac.bin";
+#else
+const std::string kOdd = "tree/a/b/c/\xc3\xa9t\xc3\xa9-\x80.bin";
+const std::string kOddJson = "tree/a/b/c/\\u00c3\\u00a9t\\u00c3\\u00a9-\\u0080.bin";
+#endif
+
+// A recorded path (UTF-8 on Windows) as a path of this system.
+fs::path native(const std::string& recorded) {
+    return fs::path(std::u8string(reinterpret_cast<const char8_t*>(recorded.data()), recorded.size()));
+}
+
 const Bytes& in(const std::vector<std::pair<std::string, Bytes>>& files, const std::string& path) {
     for (const auto& [p, b] : files)
         if (p == path) return b;
@@ -78,7 +93,7 @@ protected:
         fs::create_directories(root_ / "tree/empty");
         writeFile(root_ / "tree/a/big.bin", randomBytes(2u << 20, 1));
         writeFile(root_ / "tree/a/b/with space.txt", randomBytes(10000, 2));
-        writeFile(root_ / "tree/a/b/c/\xc3\xa9t\xc3\xa9-\x80.bin", randomBytes(70000, 3));  // not even UTF-8
+        writeFile(root_ / native(kOdd), randomBytes(70000, 3));
         writeFile(root_ / "tree/zero", {});
         writeFile(root_ / "tree/small", randomBytes(5, 4));
 #ifndef _WIN32
@@ -131,12 +146,12 @@ TEST_F(Sets, ProtectRecordsTheTreeAndTouchesNothing) {
         else EXPECT_TRUE(f.state == FileState::intact || f.state == FileState::directory) << f.entry.path;
     }
     EXPECT_EQ(file(r, "tree/zero").entry.size, 0u);
-    EXPECT_EQ(file(r, "tree/a/b/c/\xc3\xa9t\xc3\xa9-\x80.bin").entry.size, 70000u);
+    EXPECT_EQ(file(r, kOdd).entry.size, 70000u);
 #ifndef _WIN32
     EXPECT_EQ(file(r, "tree/small").entry.mode, 0640u);
 #endif
     ASSERT_EQ(cli({"verify", "--json", set()}), 0) << err_;
-    EXPECT_NE(out_.find("\"path\":\"tree/a/b/c/\\u00c3\\u00a9t\\u00c3\\u00a9-\\u0080.bin\""), std::string::npos) << out_;
+    EXPECT_NE(out_.find("\"path\":\"" + kOddJson + "\""), std::string::npos) << out_;
     EXPECT_NE(out_.find("\"mode\":\"set\""), std::string::npos);
 }
 
@@ -154,7 +169,7 @@ TEST_F(Sets, EveryStripeIsACodewordOfTheStripeCode) {
     std::vector<Bytes> data(l.dataBlocks, Bytes(kBlock, 0));
     for (const auto& e : m.entries) {
         if (e.kind != zanrs::sets::EntryKind::file) continue;
-        const Bytes b = readFile(root_ / e.path);
+        const Bytes b = readFile(root_ / native(e.path));
         for (std::uint64_t i = 0; i < b.size(); ++i) data[e.firstBlock + i / kBlock][i % kBlock] = b[i];
     }
     std::vector<std::uint8_t> fieldBytes, contextBytes, work;
@@ -291,7 +306,7 @@ TEST_F(Sets, RepairRestoresModeAndTime) {
 TEST_F(Sets, ChangedFilesAreLeftAloneUnlessAsked) {
     ASSERT_EQ(protect(), 0) << err_;
     const fs::path changed = root_ / "tree/a/b/with space.txt";
-    const fs::path truncated = root_ / "tree/a/b/c/\xc3\xa9t\xc3\xa9-\x80.bin";
+    const fs::path truncated = root_ / native(kOdd);
     const Bytes newer = randomBytes(123, 77);
     writeFile(changed, newer);
     fs::resize_file(truncated, 1000);
@@ -311,10 +326,10 @@ TEST_F(Sets, ChangedFilesAreLeftAloneUnlessAsked) {
     EXPECT_NE(out_.find("\"keptAs\":\"with space.txt.2\""), std::string::npos) << out_;
     EXPECT_EQ(readFile(root_ / "tree/a/b/with space.txt.2"), newer);
     EXPECT_EQ(readFile(root_ / "tree/a/b/with space.txt.1"), Bytes({1, 2, 3}));
-    EXPECT_EQ(readFile(truncated.string() + ".1"), cut);
+    EXPECT_EQ(readFile(root_ / native(kOdd + ".1")), cut);
     fs::remove(root_ / "tree/a/b/with space.txt.1");
     fs::remove(root_ / "tree/a/b/with space.txt.2");
-    fs::remove(truncated.string() + ".1");
+    fs::remove(root_ / native(kOdd + ".1"));
     expectOriginal();
 }
 

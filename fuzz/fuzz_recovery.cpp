@@ -96,23 +96,31 @@ void checkLoaded(const LoadedSet& s, std::uint64_t fileSize) {
     if (good + s.parityBad != l.parityBlocks()) fail("parity counts");
 }
 
-std::vector<std::uint8_t> structured(Input& in) {
+// The file the input describes; `sound` when every field is one a writer
+// would give, so that the file must be accepted with these entries.
+std::vector<std::uint8_t> structured(Input& in, bool& sound, std::size_t& entryCount) {
     Manifest m;
     for (auto& b : m.identity) b = in.u8();
     m.layout.blockSize = 512u << (in.u8() % 4);
     const unsigned entries = in.u8() % 6;
     std::uint64_t blocks = 0;
+    sound = true;
     for (unsigned i = 0; i < entries; ++i) {
         Entry e;
         e.kind = static_cast<EntryKind>(in.u8() % 4);  // 3 is not a kind
-        e.path = in.text(in.u8() % 12);
-        e.size = in.u32() % 5000;
-        e.firstBlock = in.u8() == 0 ? in.u32() : blocks;
+        e.path = in.text(1 + in.u8() % 12);
+        e.size = e.kind == EntryKind::file || in.u8() == 0 ? in.u32() % 5000 : 0;
+        e.firstBlock = in.u8() == 1 ? in.u32() : e.kind == EntryKind::file ? blocks : 0;
+        sound = sound && e.kind != EntryKind(3) && !badPath(e.path) && e.firstBlock == (e.kind == EntryKind::file ? blocks : 0) &&
+                (e.kind == EntryKind::file || e.size == 0);
         if (e.kind == EntryKind::file) blocks += e.blocks(m.layout.blockSize);
         m.entries.push_back(e);
     }
-    m.layout = in.u8() == 0 ? chooseLayout(blocks, m.layout.blockSize, 1 + in.u8() % 100)
-                            : Layout{m.layout.blockSize, in.u8(), in.u8(), in.u8(), blocks + in.u8() % 3};
+    entryCount = entries;
+    const bool chosen = in.u8() != 1;
+    sound = sound && chosen;
+    m.layout = chosen ? chooseLayout(blocks, m.layout.blockSize, 1 + in.u8() % 100)
+                      : Layout{m.layout.blockSize, in.u8(), in.u8(), in.u8(), blocks + in.u8() % 3};
     m.dataChecks.assign(m.layout.dataBlocks, in.u32());
     m.parityChecks.assign(m.layout.parityBlocks(), in.u32());
     const std::uint32_t firstParity = in.u32(), split = in.u32(), secondParity = in.u32();
@@ -121,11 +129,13 @@ std::vector<std::uint8_t> structured(Input& in) {
     // The manifest's length does not depend on the offsets it records.
     const std::size_t span = alignUp(kCopyHeaderSize + encodeManifest(m).size());
     const std::size_t front = alignUp(file.size());
-    file.resize(front + copies * span);
+    const bool placed = sound && (firstParity & 1) == 0;  // parity where a writer puts it
+    sound = placed;
+    file.resize(front + copies * span + (placed ? m.layout.parityBlocks() * m.layout.blockSize : 0));
     m.fileSize = file.size();
-    m.firstParity = firstParity % (m.fileSize + 1);
-    m.split = split % (m.layout.parityBlocks() + 1);
-    m.secondParity = secondParity % (m.fileSize + 1);
+    m.firstParity = placed ? 0 : firstParity % (m.fileSize + 1);
+    m.split = placed ? 0 : split % (m.layout.parityBlocks() + 1);
+    m.secondParity = placed ? front + copies * span : secondParity % (m.fileSize + 1);
     for (int c = 0; c < kCopies; ++c) m.copyOffset[c] = front + (c % copies) * span;
     const std::vector<std::uint8_t> bytes = encodeManifest(m);
     CopyHeader h;
@@ -146,13 +156,18 @@ std::vector<std::uint8_t> structured(Input& in) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1 || size > (1u << 20)) return 0;
     Input in(data + 1, size - 1);
-    std::vector<std::uint8_t> file = (data[0] & 1) ? structured(in) : in.rest();
+    bool sound = false;
+    std::size_t entries = 0;
+    std::vector<std::uint8_t> file = (data[0] & 1) ? structured(in, sound, entries) : in.rest();
     const std::uint64_t fileSize = file.size();
     Bytes source(std::move(file));
     (void)looksLikeSet(source);
     try {
-        checkLoaded(loadSet(source), fileSize);
+        const LoadedSet loaded = loadSet(source);
+        checkLoaded(loaded, fileSize);
+        if (sound && loaded.manifest.entries.size() != entries) fail("a sound recovery file read wrong");
     } catch (const zanrs::FormatError&) {
+        if (sound) fail("a sound recovery file was refused");
     }
     // The manifest parser on the bare bytes as well.
     try {

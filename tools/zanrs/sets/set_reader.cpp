@@ -31,10 +31,12 @@ LoadedSet loadSet(RandomSource& file) {
     out.fileSize = file.size();
     std::map<Digest, Candidate> candidates;
     std::string refused = "no manifest copy found";
-    std::vector<std::uint8_t> chunk(kScanChunk + kCopyHeaderSize);
-    for (std::uint64_t base = 0; base < out.fileSize; base += kScanChunk) {
+    std::vector<std::uint8_t> chunk(static_cast<std::size_t>(std::min<std::uint64_t>(kScanChunk, alignUp(out.fileSize))) +
+                                    kCopyHeaderSize);
+    const std::size_t step = chunk.size() - kCopyHeaderSize;
+    for (std::uint64_t base = 0; base < out.fileSize; base += step) {
         const std::size_t got = file.readAt(base, chunk.data(), chunk.size());
-        for (std::size_t at = 0; at < kScanChunk && at + kCopyHeaderSize <= got; at += kAlign) {
+        for (std::size_t at = 0; at < step && at + kCopyHeaderSize <= got; at += kAlign) {
             const auto header = decodeCopyHeader(&chunk[at], got - at);
             if (!header) continue;
             const std::uint64_t offset = base + at;

@@ -48,7 +48,7 @@ struct Entry {
     std::uint32_t mtimeNanoseconds = 0;
     std::uint64_t firstBlock = 0;  // files only
     Digest digest{};               // BLAKE2b-256 of the file's bytes
-    std::uint64_t blocks(std::uint32_t blockSize) const { return (size + blockSize - 1) / blockSize; }
+    std::uint64_t blocks(std::uint32_t blockSize) const { return size / blockSize + (size % blockSize != 0); }
 };
 
 struct Layout {

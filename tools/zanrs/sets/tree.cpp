@@ -279,7 +279,9 @@ public:
         }
     }
     std::string commit(std::uint32_t mode, std::int64_t seconds, std::uint32_t nanoseconds, bool keepOld) override {
-        if (fchmod(fd_.get(), static_cast<mode_t>(mode & 07777)) != 0) fail(shown_, "cannot set the mode", errno);
+        // The permission bits only: a recovery file never makes a program
+        // set-user-ID or set-group-ID.
+        if (fchmod(fd_.get(), static_cast<mode_t>(mode & 0777)) != 0) fail(shown_, "cannot set the mode", errno);
         struct timespec times[2];
         times[0].tv_sec = 0;
         times[0].tv_nsec = UTIME_OMIT;
@@ -389,7 +391,7 @@ void Tree::makeDirectory(const std::string& path, std::uint32_t mode) const {
     const std::vector<std::string> parts = splitPath(path);
     const Descriptor dir = impl_->parent(parts, true);
     if (dir.get() < 0) fail(path, "a directory on the way is a link or cannot be made", errno);
-    if (mkdirat(dir.get(), parts.back().c_str(), static_cast<mode_t>(mode & 07777)) != 0 && errno != EEXIST)
+    if (mkdirat(dir.get(), parts.back().c_str(), static_cast<mode_t>(mode & 0777)) != 0 && errno != EEXIST)
         fail(path, "cannot make the directory", errno);
     struct stat st {};
     if (fstatat(dir.get(), parts.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))

@@ -64,7 +64,7 @@ TEST(SetsFormat, RecordedPathsArePlainRelativeComponents) {
         {"a", true},          {"a/b c/\xc3\xa9", true}, {".hidden/x", true}, {"a..b/..c", true},
         {"", false},          {"/etc/passwd", false},   {"../x", false},     {"a/../../x", false},
         {"a//b", false},      {"a/", false},            {"./a", false},      {"a/.", false},
-        {"..", false},        {std::string("a\0b", 3).c_str(), true},  // cut at the NUL by c_str
+        {"..", false},
     };
     for (const auto& c : cases) EXPECT_EQ(!zanrs::sets::badPath(c.path).has_value(), c.good) << c.path;
     EXPECT_TRUE(zanrs::sets::badPath(std::string("a\0b", 3)).has_value());

@@ -114,6 +114,17 @@ std::optional<std::string> badPath(const std::string& path) {
         const std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (part.empty()) return "a path with an empty component";
         if (part == "." || part == "..") return "a path with a '" + part + "' component";
+#ifdef _WIN32
+        // Device names there, whatever the extension, and names the system
+        // would trim.
+        std::string stem = part.substr(0, part.find('.'));
+        for (char& c : stem) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+        const bool numbered = stem.size() == 4 && (stem.rfind("COM", 0) == 0 || stem.rfind("LPT", 0) == 0) &&
+                              stem[3] >= '1' && stem[3] <= '9';
+        if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL" || numbered)
+            return "a path naming a device";
+        if (part.back() == '.' || part.back() == ' ') return "a path with a component ending in a dot or space";
+#endif
         if (end == std::string::npos) break;
         start = end + 1;
     }

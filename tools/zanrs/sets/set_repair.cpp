@@ -3,11 +3,14 @@
 // against the record, the lost blocks rebuilt stripe by stripe from the
 // survivors and the parity, and each damaged file replaced whole.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <set>
 #include <map>
 #include <memory>
 
 #include "file_io.hpp"
+#include "rebuilt_blocks.hpp"
 #include "set_engine.hpp"
 #include "stripe_code.hpp"
 
@@ -163,14 +166,15 @@ SetReport run(const std::string& recoveryFile, bool write, bool restoreChanged) 
     }
 
     // The lost blocks of the files to repair, rebuilt stripe by stripe.
-    std::map<std::uint64_t, std::vector<std::uint8_t>> rebuilt;
+    std::set<std::uint64_t> needed;
+    RebuiltBlocks rebuilt(b);
     std::vector<bool> stripeNeeded(l.stripes, false);
     for (const FileReport& f : report.files)
         if (wanted(f))
             for (std::uint64_t g = f.entry.firstBlock; g < f.entry.firstBlock + f.entry.blocks(b); ++g)
                 if (!a.dataGood[g]) {
                     stripeNeeded[g % l.stripes] = true;
-                    rebuilt[g];
+                    needed.insert(g);
                 }
     std::vector<const Entry*> ownerOf(l.dataBlocks, nullptr);
     for (const Entry& e : m.entries)
@@ -178,7 +182,7 @@ SetReport run(const std::string& recoveryFile, bool write, bool restoreChanged) 
             for (std::uint64_t g = e.firstBlock; g < e.firstBlock + e.blocks(b); ++g) ownerOf[g] = &e;
     Originals originals(tree);
     std::vector<bool> blockFailed(l.dataBlocks, false);
-    if (!rebuilt.empty()) {
+    if (!needed.empty()) {
         StripeCode code(static_cast<int>(l.dataShards), static_cast<int>(l.parityShards));
         const std::uint32_t n = l.dataShards + l.parityShards;
         const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(b, kColumnChunk));
@@ -190,6 +194,7 @@ SetReport run(const std::string& recoveryFile, bool write, bool restoreChanged) 
         for (std::uint32_t j = 0; j < l.stripes; ++j) {
             if (!stripeNeeded[j]) continue;
             std::vector<std::int32_t> erased, rebuild;
+            std::map<std::uint64_t, std::vector<std::uint8_t>> current;
             for (std::uint32_t i = 0; i < n; ++i) {
                 const bool good = i < l.dataShards
                                       ? std::uint64_t{i} * l.stripes + j >= l.dataBlocks ||
@@ -198,9 +203,9 @@ SetReport run(const std::string& recoveryFile, bool write, bool restoreChanged) 
                 if (good) continue;
                 erased.push_back(static_cast<std::int32_t>(i));
                 const std::uint64_t g = std::uint64_t{i} * l.stripes + j;
-                if (i < l.dataShards && rebuilt.count(g)) {
+                if (i < l.dataShards && needed.count(g)) {
                     rebuild.push_back(static_cast<std::int32_t>(i));
-                    rebuilt[g].assign(b, 0);
+                    current[g].assign(b, 0);
                 }
             }
             bool ok = static_cast<std::uint32_t>(erased.size()) <= l.parityShards;
@@ -210,7 +215,7 @@ SetReport run(const std::string& recoveryFile, bool write, bool restoreChanged) 
                     const std::uint64_t g = std::uint64_t{i} * l.stripes + j;
                     const bool isErased = std::find(erased.begin(), erased.end(), static_cast<std::int32_t>(i)) != erased.end();
                     if (isErased) {
-                        if (i < l.dataShards && rebuilt.count(g) && !rebuilt[g].empty()) part[i] = &rebuilt[g][at];
+                        if (auto it = current.find(g); i < l.dataShards && it != current.end()) part[i] = &it->second[at];
                         continue;
                     }
                     if (i >= l.dataShards) {
@@ -232,10 +237,10 @@ SetReport run(const std::string& recoveryFile, bool write, bool restoreChanged) 
             for (const std::int32_t i : rebuild) {
                 const std::uint64_t g = std::uint64_t(i) * l.stripes + j;
                 // A rebuilt block must check like the original did.
-                if (!ok || blockCheck(m.identity, false, g, rebuilt[g].data(), b) != m.dataChecks[g]) {
+                if (!ok || blockCheck(m.identity, false, g, current[g].data(), b) != m.dataChecks[g])
                     blockFailed[g] = true;
-                    rebuilt[g].clear();
-                }
+                else
+                    rebuilt.put(g, current[g].data());
             }
         }
     }
@@ -248,7 +253,7 @@ SetReport run(const std::string& recoveryFile, bool write, bool restoreChanged) 
         try {
             bool complete = true;
             for (std::uint64_t g = e.firstBlock; g < e.firstBlock + e.blocks(b); ++g)
-                if (!a.dataGood[g] && (blockFailed[g] || rebuilt[g].empty())) complete = false;
+                if (!a.dataGood[g] && (blockFailed[g] || !rebuilt.has(g))) complete = false;
             if (!complete) throw IoError("a rebuilt block does not match its check");
             auto out = tree.replace(e.path);
             Blake2b hash;
@@ -261,7 +266,8 @@ SetReport run(const std::string& recoveryFile, bool write, bool restoreChanged) 
                         throw IoError("the file changed while it was being repaired");
                     data = block.data();
                 } else {
-                    data = rebuilt[g].data();
+                    rebuilt.get(g, block.data());
+                    data = block.data();
                 }
                 const std::size_t size =
                     static_cast<std::size_t>(std::min<std::uint64_t>(b, e.size - (g - e.firstBlock) * b));

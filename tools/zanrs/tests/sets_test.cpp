@@ -14,6 +14,7 @@
 #include "checksum.hpp"
 #include "little_endian.hpp"
 #include "set_cli.hpp"
+#include "rebuilt_blocks.hpp"
 #include "set_engine.hpp"
 #include "sets_support.hpp"
 #include "zandi_stripe.h"
@@ -81,6 +82,24 @@ TEST(SetsFormat, LayoutFitsTheCodeAndTheShare) {
             EXPECT_LT(std::uint64_t{l.stripes} * l.dataShards - d, l.stripes);
             EXPECT_GE(l.parityShards * 100u, l.dataShards * percent);  // at least the share asked for
         }
+}
+
+// Beyond their memory bound, rebuilt blocks go to a temporary file and come
+// back intact, in any order, whatever was written after them.
+TEST(SetsRebuiltBlocks, SpillBeyondTheBoundAndReadBack) {
+    zanrs::sets::RebuiltBlocks store(512, 3 * 512);
+    std::vector<Bytes> blocks;
+    for (unsigned i = 0; i < 10; ++i) blocks.push_back(randomBytes(512, 100 + i));
+    for (unsigned i = 0; i < 10; ++i) store.put(i * 7, blocks[i].data());
+    store.put(7, blocks[9].data());  // already held: kept as first given
+    EXPECT_EQ(store.spilled(), 7u);
+    EXPECT_FALSE(store.has(1));
+    Bytes out(512);
+    for (unsigned i : {9u, 0u, 5u, 2u, 3u, 8u, 1u, 4u, 7u, 6u}) {
+        ASSERT_TRUE(store.has(i * 7));
+        store.get(i * 7, out.data());
+        EXPECT_EQ(out, blocks[i]) << i;
+    }
 }
 
 // ---- a generated tree -----------------------------------------------------

@@ -107,12 +107,15 @@ std::string describe(const FileReport& f, bool write, bool restoreChanged) {
     if (f.state == FileState::skipped) return "skipped when protected (not a regular file or directory)";
     const bool needs = f.state == FileState::damaged || f.state == FileState::missing || f.state == FileState::unsafe;
     if (!write) {
-        if (needs) s += f.repairable ? ", repairable" : ", LOST: not repairable";
+        if (f.state == FileState::unsafe) s += "; repair writes nothing through a link";
+        else if (needs) s += f.repairable ? ", repairable" : ", LOST: not repairable";
         if (f.state == FileState::changed)
             s += f.repairable ? "; left alone (repair --restore-changed would restore it)"
                               : "; left alone (the recorded version is not repairable)";
         return s;
     }
+    if (f.state == FileState::unsafe && f.outcome == Outcome::none)
+        return s + "; left alone: repair writes nothing through a link";
     switch (f.outcome) {
     case Outcome::repaired: return s + ", repaired";
     case Outcome::recreated: return s + ", recreated";

@@ -351,7 +351,9 @@ struct Tree::Impl {
                     return Descriptor();
                 fd = openat(dir.get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             }
+            const int error = errno;  // closing the previous directory must not hide why
             dir = Descriptor(fd);
+            errno = error;
         }
         return dir;
     }

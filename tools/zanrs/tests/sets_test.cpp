@@ -413,6 +413,10 @@ TEST_F(Sets, PlantedLinksAreNeverFollowed) {
         std::vector<std::string> args = {"repair", set()};
         if (*option) args.insert(args.begin() + 1, option);
         EXPECT_EQ(cli(args), 1) << err_;
+        EXPECT_NE(err_.find("with space.txt: unsafe path: a directory on the way is a symbolic link or not a "
+                            "directory; left alone: repair writes nothing through a link"),
+                  std::string::npos)
+            << err_;
         EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1) << "wrote outside";
         EXPECT_EQ(readFile(outside / "victim"), Bytes({9, 9, 9}));
         EXPECT_TRUE(fs::is_symlink(root_ / "tree/a/b"));

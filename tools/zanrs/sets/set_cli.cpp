@@ -51,24 +51,65 @@ struct SetUsageError {
     std::string what;
 };
 
+// Length of the well-formed UTF-8 sequence at text[i], or 0.
+std::size_t utf8Length(const std::string& text, std::size_t i) {
+    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned c = at(i);
+    std::size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (n == 0 || i + n > text.size()) return 0;
+    for (std::size_t k = 1; k < n; ++k)
+        if ((at(i + k) & 0xC0) != 0x80) return 0;
+    if ((c == 0xE0 && at(i + 1) < 0xA0) || (c == 0xED && at(i + 1) > 0x9F) || (c == 0xF0 && at(i + 1) < 0x90) ||
+        (c == 0xF4 && at(i + 1) > 0x8F))
+        return 0;  // overlong, a surrogate, or beyond U+10FFFF
+    return n;
+}
+
+bool validUtf8(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = utf8Length(text, i);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+// A JSON string: UTF-8 as it is, a byte that is not part of UTF-8 as
+// U+FFFD (names are bytes on POSIX; see pathHex for the exact ones).
 std::string quoted(const std::string& text) {
     std::string q = "\"";
-    for (const char ch : text) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const std::size_t n = utf8Length(text, i);
+        if (n == 0) {
+            q += "\xEF\xBF\xBD";
+            ++i;
+        } else if (c == '"' || c == '\\') {
             q += '\\';
-            q += ch;
-        } else if (c < 0x20 || c >= 0x80) {
-            // Names are bytes: anything beyond ASCII is given as \u00XX of
-            // each byte, so the output is valid JSON whatever the name.
+            q += static_cast<char>(c);
+            ++i;
+        } else if (c < 0x20 || c == 0x7F) {
             char escape[8];
             std::snprintf(escape, sizeof escape, "\\u%04x", c);
             q += escape;
+            ++i;
         } else {
-            q += ch;
+            q.append(text, i, n);
+            i += n;
         }
     }
     return q + "\"";
+}
+
+std::string hexBytes(const std::string& text) {
+    static const char digits[] = "0123456789abcdef";
+    std::string h;
+    for (const char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        h += digits[c >> 4];
+        h += digits[c & 15];
+    }
+    return h;
 }
 
 const char* stateName(FileState s) {
@@ -139,6 +180,7 @@ std::string jsonSet(const std::string& command, const std::string& file, const S
         files += first ? "{" : ",{";
         first = false;
         files += "\"path\":" + quoted(f.entry.path);
+        if (!validUtf8(f.entry.path)) files += ",\"pathHex\":" + quoted(hexBytes(f.entry.path));
         files += ",\"kind\":" + quoted(kindName(f.entry.kind));
         files += ",\"state\":" + quoted(f.state == FileState::changed ? "changed" : f.state == FileState::unsafe ? "unsafe" : stateName(f.state));
         files += ",\"size\":" + std::to_string(f.entry.size);

@@ -38,10 +38,13 @@ constexpr std::uint32_t kBlock = 4096;
 // there), on Windows UTF-8 (names are UTF-16 there).
 #ifdef _WIN32
 const std::string kOdd = "tree/a/b/c/\xc3\xa9t\xc3\xa9-\xe2\x82\xac.bin";
-const std::string kOddJson = "tree/a/b/c/\\u00c3\\u00a9t\\u00c3\\u00a9-\\u00e2\\u0082\\u00ac.bin";
+const std::string kOddJson = "\"path\":\"" + kOdd + "\",\"kind\"";  // UTF-8 as it is
 #else
 const std::string kOdd = "tree/a/b/c/\xc3\xa9t\xc3\xa9-\x80.bin";
-const std::string kOddJson = "tree/a/b/c/\\u00c3\\u00a9t\\u00c3\\u00a9-\\u0080.bin";
+// The byte that is not UTF-8 as U+FFFD, and the exact bytes in hex.
+const std::string kOddJson =
+    "\"path\":\"tree/a/b/c/\xc3\xa9t\xc3\xa9-\xef\xbf\xbd.bin\",\"pathHex\":\"747265652f612f622f632f"
+    "c3a974c3a92d802e62696e\"";
 #endif
 
 // A recorded path (UTF-8 on Windows) as a path of this system.
@@ -170,7 +173,7 @@ TEST_F(Sets, ProtectRecordsTheTreeAndTouchesNothing) {
     EXPECT_EQ(file(r, "tree/small").entry.mode, 0640u);
 #endif
     ASSERT_EQ(cli({"verify", "--json", set()}), 0) << err_;
-    EXPECT_NE(out_.find("\"path\":\"" + kOddJson + "\""), std::string::npos) << out_;
+    EXPECT_NE(out_.find(kOddJson), std::string::npos) << out_;
     EXPECT_NE(out_.find("\"mode\":\"set\""), std::string::npos);
 }
 

@@ -7,6 +7,12 @@
 // Every set works in the field's own polynomial basis, for any of the 30
 // degree-8 fields; the scalar set is the reference twin, and every set gives
 // the same bytes.
+//
+// A set this build does not have runs as the next lower set of the same
+// processor family (stripeBuiltSet); prepare and product agree on it, so a
+// table prepared for a set is always run by the kernels it was laid out for.
+// The kernels do not ask the processor: the caller passes only a set the
+// processor can execute.
 #pragma once
 
 #include <cstddef>
@@ -16,24 +22,48 @@
 
 namespace zandi {
 
-// Bytes of prepared tables per matrix coefficient, the same for every set
-// so a plan record has one size whatever set runs it.
+// Upper bound of the prepared bytes per matrix coefficient, the same for
+// every set and target, so a plan record has one size whatever set runs it.
 constexpr size_t kStripeTableBytes = 64;
 
+// The set whose kernels run when `set` is asked for in this build: `set`
+// itself when built, else the next lower set of its family, else Scalar.
+KernelSet stripeBuiltSet(KernelSet set);
+
+// Bytes per coefficient that stripePrepare writes for `set` (8 for the GFNI
+// sets and the scalar set, 32 for the shuffle sets); at most
+// kStripeTableBytes.
+size_t stripeTableBytes(KernelSet set);
+
 // Prepares a rows x cols matrix (coeffs row-major, coefficient [r][c] at
-// coeffs[r * cols + c]) for `set`: writes rows * cols * kStripeTableBytes
-// bytes to `tables` (any alignment). exp and log are the field's tables
-// (exp[i] = alpha^i for i = 0 .. 254, log[a] for a != 0).
+// coeffs[r * cols + c]) for `set`: writes rows * cols * stripeTableBytes(set)
+// bytes to `tables` (any alignment; the caller may size it with
+// kStripeTableBytes). exp and log are the field's tables (exp[i] = alpha^i
+// for i = 0 .. 254, log[a] for a != 0). 1 <= rows, cols <= 255.
 void stripePrepare(KernelSet set, const uint8_t* exp, const uint8_t* log, const uint8_t* coeffs,
                    int32_t rows, int32_t cols, uint8_t* tables);
 
 // out[r][i] = (accumulate ? out[r][i] : 0) ^ sum over c of M[r][c] * in[c][i]
-// for r < rows, i < len, with M prepared for the same set. Reads exactly
-// len bytes of every input and writes exactly len bytes of every output
-// (any alignment, any len >= 0); no output may overlap an input or another
-// output. Blocks the columns internally so that inputs stay in cache for
-// shards of any size. rows >= 1, cols >= 1.
+// for r < rows, i < len, with M prepared for the same set; 1 <= rows,
+// cols <= 255. Reads exactly len bytes of every input and writes exactly
+// len bytes of every output (any alignment, any len >= 0); no output may
+// overlap an input or another output. Blocks the columns internally so
+// that inputs stay in cache for shards of any size; large overwritten
+// outputs may be written with non-temporal stores.
 void stripeMulMatrix(KernelSet set, const uint8_t* tables, int32_t rows, int32_t cols,
                      const uint8_t* const* in, uint8_t* const* out, size_t len, bool accumulate);
+
+// Byte offsets are tested for a zero product in blocks of this many bytes.
+constexpr size_t kStripeZeroBlock = 64;
+
+// The zero test of verify, fused: the smallest multiple b of
+// kStripeZeroBlock with from <= b < len such that some r < rows and some
+// i in [b, min(b + kStripeZeroBlock, len)) have
+// sum over c of M[r][c] * in[c][i] != 0; len when there is none. `from` is
+// a multiple of kStripeZeroBlock. Reads only bytes [from, len) of every
+// input (it may stop early) and writes nothing: for the syndromes of a
+// block it reports, run stripeMulMatrix on that block.
+size_t stripeFirstNonzeroBlock(KernelSet set, const uint8_t* tables, int32_t rows, int32_t cols,
+                               const uint8_t* const* in, size_t len, size_t from);
 
 }  // namespace zandi

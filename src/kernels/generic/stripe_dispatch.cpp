@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
+// The stripe kernels' dispatch by kernel set: a set missing from this build
+// runs as the next lower one of its family, for prepare and product alike.
+#include "kernels/generic/stripe_kernels.hpp"
+#include "kernels/generic/stripe_sets.hpp"
+#include "kernels/generic/stripe_tables.hpp"
+
+namespace zandi {
+
+KernelSet stripeBuiltSet(KernelSet set) {
+    switch (set) {
+        case KernelSet::Avx512:
+#if defined(ZANDI_STRIPE_HAVE_AVX512)
+            return KernelSet::Avx512;
+#endif
+            [[fallthrough]];
+        case KernelSet::Gfni:
+#if defined(ZANDI_STRIPE_HAVE_GFNI)
+            return KernelSet::Gfni;
+#endif
+            [[fallthrough]];
+        case KernelSet::Avx2:
+#if defined(ZANDI_STRIPE_HAVE_AVX2)
+            return KernelSet::Avx2;
+#endif
+            [[fallthrough]];
+        case KernelSet::Ssse3:
+#if defined(ZANDI_STRIPE_HAVE_SSSE3)
+            return KernelSet::Ssse3;
+#endif
+            return KernelSet::Scalar;
+        case KernelSet::Neon:
+#if defined(ZANDI_STRIPE_HAVE_NEON)
+            return KernelSet::Neon;
+#endif
+            return KernelSet::Scalar;
+        case KernelSet::Scalar:
+            break;
+    }
+    return KernelSet::Scalar;
+}
+
+size_t stripeTableBytes(KernelSet set) {
+    switch (stripeBuiltSet(set)) {
+        case KernelSet::Ssse3:
+        case KernelSet::Avx2:
+        case KernelSet::Neon:
+            return stripe::kNibbleStride;
+        case KernelSet::Gfni:
+        case KernelSet::Avx512:
+            return stripe::kAffineStride;
+        case KernelSet::Scalar:
+            break;
+    }
+    return stripe::kWordStride;
+}
+
+void stripePrepare(KernelSet set, const uint8_t* exp, const uint8_t* log, const uint8_t* coeffs,
+                   int32_t rows, int32_t cols, uint8_t* tables) {
+    const KernelSet built = stripeBuiltSet(set);
+    const size_t stride = stripeTableBytes(built);
+    const size_t count = size_t(rows) * size_t(cols);
+    for (size_t i = 0; i < count; ++i) {
+        uint8_t* t = tables + i * stride;
+        switch (built) {
+            case KernelSet::Ssse3:
+            case KernelSet::Avx2:
+            case KernelSet::Neon:
+                stripe::prepareNibble(exp, log, coeffs[i], t);
+                break;
+            case KernelSet::Gfni:
+            case KernelSet::Avx512:
+                stripe::prepareAffine(exp, log, coeffs[i], t);
+                break;
+            case KernelSet::Scalar:
+                stripe::prepareWord(exp, log, coeffs[i], t);
+                break;
+        }
+    }
+}
+
+#define ZANDI_STRIPE_CASE(name) \
+    case KernelSet::name:       \
+        return stripe::mul##name(tables, rows, cols, in, out, len, accumulate);
+
+void stripeMulMatrix(KernelSet set, const uint8_t* tables, int32_t rows, int32_t cols,
+                     const uint8_t* const* in, uint8_t* const* out, size_t len, bool accumulate) {
+    if (len == 0) return;
+    switch (stripeBuiltSet(set)) {
+#if defined(ZANDI_STRIPE_HAVE_AVX512)
+        ZANDI_STRIPE_CASE(Avx512)
+#endif
+#if defined(ZANDI_STRIPE_HAVE_GFNI)
+        ZANDI_STRIPE_CASE(Gfni)
+#endif
+#if defined(ZANDI_STRIPE_HAVE_AVX2)
+        ZANDI_STRIPE_CASE(Avx2)
+#endif
+#if defined(ZANDI_STRIPE_HAVE_SSSE3)
+        ZANDI_STRIPE_CASE(Ssse3)
+#endif
+#if defined(ZANDI_STRIPE_HAVE_NEON)
+        ZANDI_STRIPE_CASE(Neon)
+#endif
+        default:
+            return stripe::mulScalar(tables, rows, cols, in, out, len, accumulate);
+    }
+}
+#undef ZANDI_STRIPE_CASE
+
+#define ZANDI_STRIPE_CASE(name) \
+    case KernelSet::name:       \
+        return stripe::firstNonzero##name(tables, rows, cols, in, len, from);
+
+size_t stripeFirstNonzeroBlock(KernelSet set, const uint8_t* tables, int32_t rows, int32_t cols,
+                               const uint8_t* const* in, size_t len, size_t from) {
+    if (from >= len) return len;
+    switch (stripeBuiltSet(set)) {
+#if defined(ZANDI_STRIPE_HAVE_AVX512)
+        ZANDI_STRIPE_CASE(Avx512)
+#endif
+#if defined(ZANDI_STRIPE_HAVE_GFNI)
+        ZANDI_STRIPE_CASE(Gfni)
+#endif
+#if defined(ZANDI_STRIPE_HAVE_AVX2)
+        ZANDI_STRIPE_CASE(Avx2)
+#endif
+#if defined(ZANDI_STRIPE_HAVE_SSSE3)
+        ZANDI_STRIPE_CASE(Ssse3)
+#endif
+#if defined(ZANDI_STRIPE_HAVE_NEON)
+        ZANDI_STRIPE_CASE(Neon)
+#endif
+        default:
+            return stripe::firstNonzeroScalar(tables, rows, cols, in, len, from);
+    }
+}
+#undef ZANDI_STRIPE_CASE
+
+}  // namespace zandi

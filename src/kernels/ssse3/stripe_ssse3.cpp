@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
+// The stripe product on 128-bit vectors with byte shuffles (SSSE3): the
+// nibble-table kernel of stripe_shuffle.hpp, 16 bytes per vector.
+#include <tmmintrin.h>
+
+#include "kernels/generic/stripe_driver.hpp"
+#include "kernels/generic/stripe_sets.hpp"
+#include "kernels/generic/stripe_shuffle.hpp"
+
+namespace zandi::stripe {
+namespace {
+
+struct Ssse3Ops {
+    using T = __m128i;
+    static constexpr size_t kBytes = 16;
+    static T load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static void store(uint8_t* p, T v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+    static T zero() { return _mm_setzero_si128(); }
+    static T lowNibbles(T v) { return _mm_and_si128(v, _mm_set1_epi8(0x0f)); }
+    static T highNibbles(T v) { return _mm_and_si128(_mm_srli_epi16(v, 4), _mm_set1_epi8(0x0f)); }
+    static T table(const uint8_t* p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    }
+    static T shuffle(T t, T i) { return _mm_shuffle_epi8(t, i); }
+    static T xor_(T a, T b) { return _mm_xor_si128(a, b); }
+};
+
+using Kernel = ShuffleKernel<Ssse3Ops>;
+
+}  // namespace
+
+void mulSsse3(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in, uint8_t* const* out,
+             size_t len, bool accumulate) {
+    mulMatrix<Kernel>(tables, rows, cols, in, out, len, accumulate);
+}
+
+size_t firstNonzeroSsse3(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in, size_t len,
+                        size_t from) {
+    return firstNonzeroByProduct<Kernel>(tables, rows, cols, in, len, from);
+}
+
+}  // namespace zandi::stripe

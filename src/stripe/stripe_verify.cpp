@@ -1,0 +1,210 @@
+// SPDX-License-Identifier: Apache-2.0 OR MIT
+// Verify and correct.
+//
+// Both run the check matrix H = [P | I] over the shards with the fused zero
+// test, which reads and writes nothing else while the columns are
+// codewords. Where it finds a nonzero block, the syndromes of one strip
+// from there are computed into the work buffer and its bad columns read
+// off; verify lists them, correct sends each through the errors-and-
+// erasures decoder of the full-length code and writes back only the
+// symbols it changed.
+#include <cstring>
+
+#include "kernels/generic/stripe_kernels.hpp"
+#include "stripe/stripe_checks.hpp"
+#include "stripe/stripe_plan.hpp"
+#include "stripe/stripe_record.hpp"
+
+namespace zandi::stripe {
+namespace {
+
+// Marks in `flags` (len bytes) the columns of the strip that are not
+// codewords: flags[i] = OR over rows of (P d)[r][i] ^ parity[r][i], the
+// syndromes of the check matrix [P | I], eight columns at a time.
+void markBadColumns(uint8_t* const* products, const uint8_t* const* parity, int32_t rows, size_t len,
+                    uint8_t* flags) {
+    const size_t words = len / 8;
+    for (int32_t r = 0; r < rows; ++r) {
+        const uint8_t* s = products[r];
+        const uint8_t* q = parity[r];
+        for (size_t w = 0; w < words; ++w) {
+            uint64_t a, b, f = 0;
+            std::memcpy(&a, s + 8 * w, 8);
+            std::memcpy(&b, q + 8 * w, 8);
+            if (r > 0) std::memcpy(&f, flags + 8 * w, 8);
+            f |= a ^ b;
+            std::memcpy(flags + 8 * w, &f, 8);
+        }
+        for (size_t i = 8 * words; i < len; ++i)
+            flags[i] = static_cast<uint8_t>((r > 0 ? flags[i] : 0) | (s[i] ^ q[i]));
+    }
+}
+
+// Calls visit(strip start, strip length, flags) for every strip of the
+// `len` columns of `view` that holds a bad column; returns nothing.
+template <class Visit>
+void scanStrips(const StripeContext_8u* context, uint8_t* work, const uint8_t* const* view, size_t len, Visit&& visit) {
+    const StripeHeader* h = header(context);
+    const StripeLayout L = layoutOf(h);
+    const WorkLayout W{L.n, L.k, L.p};
+    const zandi::KernelSet set = kernelSetOf(context);
+    const uint8_t* tables = bytes(context) + L.checkTables();
+    const uint8_t* encodeTables = bytes(context) + L.encodeTables();
+    uint8_t* syndromes[254];
+    for (int32_t r = 0; r < L.p; ++r) syndromes[r] = work + W.syndromes() + static_cast<size_t>(r) * kStrip;
+    uint8_t* flags = work + W.failed();
+    const uint8_t* in[255];
+    size_t from = 0;
+    while (from < len) {
+        const size_t b = zandi::stripeFirstNonzeroBlock(set, tables, L.p, L.n, view, len, from);
+        if (b >= len) break;
+        const size_t strip = len - b < kStrip ? len - b : kStrip;
+        for (int32_t j = 0; j < L.n; ++j) in[j] = view[j] + b;
+        // H c = P d + parity: the product with P alone reads k shards, not n.
+        zandi::stripeMulMatrix(set, encodeTables, L.p, L.k, in, syndromes, strip, false);
+        markBadColumns(syndromes, in + L.k, L.p, strip, flags);
+        visit(b, strip, static_cast<const uint8_t*>(flags));
+        from = b + strip;
+    }
+}
+
+}  // namespace
+}  // namespace zandi::stripe
+
+using namespace zandi::stripe;
+
+extern "C" {
+
+ZANDI_STRIPE_API Status ZANDI_CALL zansStripeGetBufferSize_8u(const StripeContext_8u* context, int32_t* sizeOut) {
+    if (context == nullptr || sizeOut == nullptr) return StatusNullPointer;
+    if (identifierOf(context) != CtxIdStripe) return StatusContextMismatch;
+    const StripeLayout L = layoutOf(header(context));
+    *sizeOut = WorkLayout{L.n, L.k, L.p}.size();
+    return StatusOk;
+}
+
+ZANDI_STRIPE_API Status ZANDI_CALL zansStripeVerify_8u(const uint8_t* const* shards, uint64_t length,
+                                                       uint64_t* badColumns, int32_t badCapacity,
+                                                       uint64_t* badCountOut, const StripeContext_8u* context,
+                                                       uint8_t* workBuffer) {
+    if (shards == nullptr || badCountOut == nullptr || context == nullptr || workBuffer == nullptr ||
+        (badColumns == nullptr && badCapacity > 0))
+        return StatusNullPointer;
+    if (identifierOf(context) != CtxIdStripe) return StatusContextMismatch;
+    const StripeLayout L = layoutOf(header(context));
+    if (anyNull(shards, L.n)) return StatusNullPointer;
+    if (badCapacity < 0 || !addressable(length)) return StatusOutOfRange;
+    uint64_t count = 0;
+    scanStrips(context, workBuffer, shards, static_cast<size_t>(length),
+               [&](size_t start, size_t strip, const uint8_t* flags) {
+                   for (size_t i = 0; i < strip; ++i) {
+                       if (flags[i] == 0) continue;
+                       if (count < static_cast<uint64_t>(badCapacity)) badColumns[count] = start + i;
+                       ++count;
+                   }
+               });
+    *badCountOut = count;
+    return StatusOk;
+}
+
+ZANDI_STRIPE_API Status ZANDI_CALL zansStripeCorrect_8u(const int32_t* erasureList, int32_t erasureCount,
+                                                        uint8_t* const* shards, uint64_t length,
+                                                        StripeFix* fixes, int32_t fixCapacity,
+                                                        uint64_t* fixCountOut, uint64_t* failedColumns,
+                                                        int32_t failedCapacity, uint64_t* failedCountOut,
+                                                        const StripeContext_8u* context, uint8_t* workBuffer) {
+    if (shards == nullptr || fixCountOut == nullptr || failedCountOut == nullptr || context == nullptr ||
+        workBuffer == nullptr || (fixes == nullptr && fixCapacity > 0) ||
+        (failedColumns == nullptr && failedCapacity > 0))
+        return StatusNullPointer;
+    if (identifierOf(context) != CtxIdStripe) return StatusContextMismatch;
+    const StripeLayout L = layoutOf(header(context));
+    const int32_t n = L.n, p = L.p;
+    if (anyNull(shards, n)) return StatusNullPointer;
+    if (fixCapacity < 0 || failedCapacity < 0 || !addressable(length)) return StatusOutOfRange;
+    uint8_t erased[255], order[255];
+    int32_t e = 0;
+    if (!readErasures(erasureList, erasureCount, n, p, erased, order, &e)) return StatusBadArgument;
+
+    const WorkLayout W{n, L.k, p};
+    uint8_t* work = workBuffer;
+    const size_t len = static_cast<size_t>(length);
+    const int32_t pad = 255 - n;
+    const int32_t radius = (p - e) / 2;
+    const auto* decoder = reinterpret_cast<const RSDecodeContext_8u*>(bytes(context) + L.decoder());
+    uint8_t* word = work + W.column();
+    uint8_t* decoderWork = work + W.decoderWork();
+    int32_t positions[255];
+    for (int32_t i = 0; i < e; ++i) positions[i] = pad + order[i];
+
+    // With erasures the columns go in strips: the erased bytes of a strip
+    // are rebuilt into the work buffer first (from any k survivors), so that
+    // the check sees whole columns; they reach the shards only for columns
+    // that end as codewords.
+    uint8_t* rebuilt[255];
+    if (e > 0) {
+        buildPlan(context, erased, order, e, work + W.plan());
+        for (int32_t i = 0; i < e; ++i) rebuilt[i] = work + W.erased() + static_cast<size_t>(i) * kStrip;
+    }
+    int32_t slot[255];
+    for (int32_t i = 0; i < e; ++i) slot[order[i]] = i;
+
+    uint64_t fixCount = 0, failedCount = 0;
+    const size_t step = e > 0 ? kStrip : (len > 0 ? len : 1);
+    uint8_t* view[255];
+    for (size_t off = 0; off < len; off += step) {
+        const size_t chunk = len - off < step ? len - off : step;
+        for (int32_t j = 0; j < n; ++j) view[j] = erased[j] ? rebuilt[slot[j]] : shards[j] + off;
+        if (e > 0) runPlan(work + W.plan(), shards, rebuilt, off, chunk);
+        bool anyFailed = false;
+        uint8_t failedHere[kStrip / 8];  // one bit per column of a chunk with erasures
+        if (e > 0) std::memset(failedHere, 0, sizeof failedHere);
+        scanStrips(context, work, view, chunk, [&](size_t start, size_t strip, const uint8_t* flags) {
+            for (size_t i = 0; i < strip; ++i) {
+                if (flags[i] == 0) continue;
+                const size_t col = start + i;
+                std::memset(word, 0, static_cast<size_t>(pad));
+                for (int32_t j = 0; j < n; ++j) word[pad + j] = view[j][col];
+                bool ok = zansRSDecodeBM_8u(e > 0 ? positions : nullptr, e, word, decoder, decoderWork) == StatusOk;
+                for (int32_t j = 0; ok && j < pad; ++j) ok = word[j] == 0;
+                int32_t errors = 0;
+                for (int32_t j = 0; ok && j < n; ++j) errors += !erased[j] && word[pad + j] != view[j][col];
+                if (!ok || errors > radius) {
+                    if (failedCount < static_cast<uint64_t>(failedCapacity)) failedColumns[failedCount] = off + col;
+                    ++failedCount;
+                    anyFailed = true;
+                    if (e > 0) failedHere[col / 8] = static_cast<uint8_t>(failedHere[col / 8] | (1u << (col % 8)));
+                    continue;
+                }
+                for (int32_t j = 0; j < n; ++j) {
+                    const uint8_t v = static_cast<uint8_t>(word[pad + j] ^ view[j][col]);
+                    if (v == 0) continue;
+                    view[j][col] = word[pad + j];  // the shard itself, or the rebuilt strip
+                    if (erased[j]) continue;
+                    if (fixCount < static_cast<uint64_t>(fixCapacity)) {
+                        StripeFix& f = fixes[fixCount];
+                        f.column = off + col;
+                        f.shard = j;
+                        f.value = v;
+                        std::memset(f.reserved, 0, sizeof f.reserved);
+                    }
+                    ++fixCount;
+                }
+            }
+        });
+        for (int32_t i = 0; i < e; ++i) {
+            uint8_t* dst = shards[order[i]] + off;
+            if (!anyFailed) {
+                std::memcpy(dst, rebuilt[i], chunk);
+                continue;
+            }
+            for (size_t c = 0; c < chunk; ++c)
+                if (!(failedHere[c / 8] & (1u << (c % 8)))) dst[c] = rebuilt[i][c];
+        }
+    }
+    *fixCountOut = fixCount;
+    *failedCountOut = failedCount;
+    return failedCount == 0 ? StatusOk : StatusDecodeFailure;
+}
+
+}  // extern "C"

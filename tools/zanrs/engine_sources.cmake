@@ -6,3 +6,9 @@ set(ZANRS_ENGINE_SOURCES
   ${ZANRS_DIR}/pool.cpp ${ZANRS_DIR}/async_sink.cpp ${ZANRS_DIR}/data_hash.cpp ${ZANRS_DIR}/engine.cpp
   ${ZANRS_DIR}/protect.cpp ${ZANRS_DIR}/container_reader.cpp ${ZANRS_DIR}/repair.cpp ${ZANRS_DIR}/legacy_bridge.cpp
   ${ZANRS_DIR}/legacy.cpp ${ZANRS_DIR}/legacy_format.cpp ${ZANRS_DIR}/legacy_layout.cpp)
+# The engine encodes and repairs groups through the stripe codec. The fuzz
+# target is made from these sources; it gets the library once its folder is
+# read.
+if(ZANDI_BUILD_FUZZ AND CMAKE_CURRENT_SOURCE_DIR STREQUAL "${CMAKE_SOURCE_DIR}/fuzz")
+  cmake_language(DEFER CALL target_link_libraries fuzz_container PRIVATE zandistripe)
+endif()

@@ -112,6 +112,8 @@ struct ProtectOptions {
     // 3, or 2 for the previous format (no identity), which tests and older
     // readers need.
     std::uint16_t formatVersion = kFormatVersion;
+    // The data hash's kind (format 3; format 2 has only BLAKE2b); none: XXH3.
+    std::optional<HashKind> hashKind;
 };
 
 struct ProtectSummary {
@@ -120,6 +122,7 @@ struct ProtectSummary {
     int depth = 0;
     std::uint64_t dataLength = 0;
     std::uint64_t fileSize = 0;
+    HashKind hashKind = HashKind::xxh3Leaves;
     Digest dataHash{};
 };
 
@@ -152,10 +155,12 @@ struct RepairReport {
     std::uint64_t copiesDamaged = 0;
     std::uint64_t copiesStale = 0;
     std::uint64_t unitsDamaged = 0;   // data and parity units lost or failing their check
+    bool unitsDisplaced = false;      // stretches of the file found away from their place
     std::uint64_t codewordsDecoded = 0;
     std::uint64_t symbolsCorrected = 0;
     std::uint64_t codewordsUncorrectable = 0;
 
+    HashKind hashKind = HashKind::xxh3Leaves;
     bool hashKnown = false;
     bool hashMatches = false;
     // Bytes of the original that are not restored, merged into ranges.
@@ -179,7 +184,7 @@ struct RepairReport {
     // Something was damaged (and repaired, if intact()).
     bool damageFound() const {
         return unitsDamaged > 0 || copiesDamaged > 0 || symbolsCorrected > 0 || codewordsUncorrectable > 0 ||
-               fileSize != expectedSize || unexplainedBytes > 0;
+               fileSize != expectedSize || unexplainedBytes > 0 || unitsDisplaced;
     }
     bool legacyDamage = false;  // legacy format: uncorrectable codewords
 };

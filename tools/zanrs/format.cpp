@@ -30,7 +30,7 @@ std::string checkCodeRanges(const CodeSpec& c) {
     return {};
 }
 
-int defaultDepth(const CodeSpec& code) { return code.k * 80; }
+int defaultDepth(const CodeSpec& code) { return code.k * 148; }
 
 std::string checkDepth(const CodeSpec& code, int depth) {
     if (depth < 1 || depth > kMaxDepth) return "the depth must be 1 .. " + std::to_string(kMaxDepth) + " data units";
@@ -60,7 +60,7 @@ UnitBytes writeCopy(const HeaderCopy& h) {
     if (h.version >= 3) {
         put32(&b[28], static_cast<std::uint32_t>(kCopySpacing));
         if (h.identity) std::memcpy(&b[kIdentityAt], h.identity->data(), h.identity->size());
-        b[kHashKindAt] = 0;
+        b[kHashKindAt] = static_cast<std::uint8_t>(h.hashKind);
         b[kCheckKindAt] = 0;
         b[kContentAt] = 0;
     }
@@ -86,7 +86,7 @@ std::optional<HeaderCopy> readCopy(const std::uint8_t* b, std::string& error) {
         return std::nullopt;
     }
     if (version >= 3 &&
-        (get32(&b[28]) != kCopySpacing || b[kHashKindAt] != 0 || b[kCheckKindAt] != 0 || b[kContentAt] != 0)) {
+        (get32(&b[28]) != kCopySpacing || b[kHashKindAt] > 1 || b[kCheckKindAt] != 0 || b[kContentAt] != 0)) {
         error = "a copy spacing, data hash, unit check or content this version of zanrs does not know";
         return std::nullopt;
     }
@@ -99,6 +99,7 @@ std::optional<HeaderCopy> readCopy(const std::uint8_t* b, std::string& error) {
     }
     HeaderCopy h;
     h.version = static_cast<std::uint16_t>(version);
+    h.hashKind = version >= 3 ? static_cast<HashKind>(b[kHashKindAt]) : HashKind::blake2bLeaves;
     if (version >= 3) {
         Identity id;
         std::memcpy(id.data(), &b[kIdentityAt], id.size());
@@ -145,6 +146,7 @@ std::optional<HeaderCopy> readCopy(const std::uint8_t* b, std::string& error) {
 bool sameDescription(const HeaderCopy& a, const HeaderCopy& b) {
     auto agree = [](const auto& x, const auto& y) { return !x || !y || *x == *y; };
     return a.version == b.version && a.identity == b.identity && a.code == b.code && a.depth == b.depth &&
+           a.hashKind == b.hashKind &&
            agree(a.dataLength, b.dataLength) && agree(a.dataHash, b.dataHash);
 }
 

@@ -82,11 +82,11 @@ struct EncodedGroup {
     std::vector<Digest> leaves;
 };
 
-void encodeGroup(const Layout& layout, const Layout::Group& group, const std::uint8_t* data, WorkerPool& pool,
-                 CodecSet& codecs, EncodedGroup& e) {
+void encodeGroup(const Layout& layout, const Layout::Group& group, const std::uint8_t* data, HashKind hashKind,
+                 WorkerPool& pool, CodecSet& codecs, EncodedGroup& e) {
     e.group = group;
     GroupStream stream(layout, group, e.stream);
-    hashLeaves(data, group.dataBytes, pool, e.leaves);
+    hashLeaves(hashKind, data, group.dataBytes, pool, e.leaves);
     stream.fillData(data, pool);
     stream.encodeParity(pool, codecs);
     e.parityUnits.resize(static_cast<std::size_t>(group.parityUnits * kUnitSize));
@@ -133,9 +133,10 @@ ProtectSummary protect(Source& in, std::optional<std::uint64_t> length, Sink& ou
     base.code = code;
     base.depth = depth;
     base.dataLength = length;
+    base.hashKind = base.version >= 3 ? options.hashKind.value_or(HashKind::xxh3Leaves) : HashKind::blake2bLeaves;
     AsyncSink sink(out);
     ContainerWriter writer(sink, base);
-    Blake2b root;
+    DataHashRoot root(base.hashKind);
 
     // A group is written once more than two groups of data follow it, so
     // the last group, which takes the rest, is known when it is made.
@@ -151,8 +152,8 @@ ProtectSummary protect(Source& in, std::optional<std::uint64_t> length, Sink& ou
         if (filled < pending.size()) break;
         // Group g is a whole one: a layout of g + 3 whole groups shows where.
         const Layout whole(code, depth, (g + 3) * groupData, key);
-        encodeGroup(whole, whole.group(g), pending.data(), pool, codecs, encoded);
-        absorb(root, encoded.leaves);
+        encodeGroup(whole, whole.group(g), pending.data(), base.hashKind, pool, codecs, encoded);
+        root.absorb(encoded.leaves);
         writeGroup(writer, encoded);
         std::memmove(pending.data(), pending.data() + groupData, static_cast<std::size_t>(filled - groupData));
         filled -= static_cast<std::size_t>(groupData);
@@ -169,8 +170,8 @@ ProtectSummary protect(Source& in, std::optional<std::uint64_t> length, Sink& ou
     std::uint64_t at = 0;
     for (std::size_t i = 0; i < last.size(); ++i) {
         const Layout::Group group = layout.group(g + i);
-        encodeGroup(layout, group, pending.data() + at, pool, codecs, last[i]);
-        absorb(root, last[i].leaves);
+        encodeGroup(layout, group, pending.data() + at, base.hashKind, pool, codecs, last[i]);
+        root.absorb(last[i].leaves);
         at += group.dataBytes;
     }
     ProtectSummary summary;
@@ -178,7 +179,8 @@ ProtectSummary protect(Source& in, std::optional<std::uint64_t> length, Sink& ou
     summary.code = code;
     summary.depth = depth;
     summary.dataLength = total;
-    summary.dataHash = finishDataHash(root, total);
+    summary.hashKind = base.hashKind;
+    summary.dataHash = root.finish(total);
     writer.know(total, summary.dataHash);
     for (const EncodedGroup& e : last) writeGroup(writer, e);
     summary.fileSize = writer.finish();

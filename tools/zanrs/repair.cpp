@@ -173,6 +173,7 @@ RepairReport repair(RandomSource& in, Sink* out, const RepairOptions& options, c
     if (!why.empty()) throw FormatError("the header names a code that cannot be built: " + why);
     fillReportCode(report, copy, size);
     report.hashKnown = copy.dataHash.has_value();
+    report.hashKind = copy.hashKind;
 
     const Layout layout(copy.code, copy.depth, *copy.dataLength, UnitKey::of(copy));
     report.expectedSize = layout.fileSize();
@@ -184,7 +185,7 @@ RepairReport repair(RandomSource& in, Sink* out, const RepairOptions& options, c
     CodecSet codecs(copy.code, pool.size());
     std::optional<AsyncSink> sink;
     if (out != nullptr) sink.emplace(*out);
-    Blake2b root;
+    DataHashRoot root(copy.hashKind);
     std::vector<std::uint8_t> streamStorage, data;
     std::vector<Digest> leaves;
     // The next group is read on another thread while this one is worked on;
@@ -222,15 +223,15 @@ RepairReport repair(RandomSource& in, Sink* out, const RepairOptions& options, c
         work.realign(read.units, source, size, alignment);
         work.repair(read.units, report);
         work.extract(data, report);
-        hashLeaves(data.data(), group.dataBytes, pool, leaves);
-        absorb(root, leaves);
+        hashLeaves(copy.hashKind, data.data(), group.dataBytes, pool, leaves);
+        root.absorb(leaves);
         if (sink) sink->write(data.data(), data.size());
         report.bytesWritten += data.size();
         if (progress) progress(group.dataOffset + group.dataBytes, layout.dataLength());
     }
     if (sink) sink->finish();
     if (report.hashKnown) {
-        const Digest hash = finishDataHash(root, layout.dataLength());
+        const Digest hash = root.finish(layout.dataLength());
         report.hashMatches = hash == *copy.dataHash;
         if (!report.hashMatches && report.unrepairedBytes == 0 && report.bytesWritten == layout.dataLength())
             report.notes.push_back("every unit checks but the data hash differs: the output cannot be trusted");

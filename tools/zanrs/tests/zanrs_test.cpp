@@ -33,6 +33,9 @@
 #include <unistd.h>
 #endif
 
+#define XXH_INLINE_ALL
+#include "xxhash.h"
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -402,6 +405,64 @@ TEST(ZanrsEngine, IdentityIsFreshUnlessFixedAndVersionTwoStillReads) {
     EXPECT_THROW(zanrs::protectBuffer(data, o), std::invalid_argument);
 }
 
+// The data hash as written by default: XXH3-128 of the 1 MiB leaves'
+// XXH3-128 digests and then of the length, computed here from the hash
+// itself; BLAKE2b files (older version 3 ones) still verify and still see
+// damage the unit checks cannot.
+TEST(ZanrsEngine, DataHashKindsAreRecordedAndChecked) {
+    const Bytes data = mixedData((3u << 20) + 12345, 7);
+    zanrs::ProtectOptions o = options(255, 223, 3000, 2);
+    Bytes file = zanrs::protectBuffer(data, o);
+    std::string why;
+    const std::optional<zanrs::HeaderCopy> copy = zanrs::readCopy(file.data(), why);
+    ASSERT_TRUE(copy && copy->dataHash) << why;
+    EXPECT_EQ(copy->hashKind, zanrs::HashKind::xxh3Leaves);
+    XXH3_state_t* root = XXH3_createState();
+    XXH3_128bits_reset(root);
+    // Leaves restart at every group (3000 data units here).
+    const zanrs::Layout layout(o.code, 3000, data.size());
+    for (std::uint64_t g = 0; g < layout.groups(); ++g) {
+        const zanrs::Layout::Group group = layout.group(g);
+        for (std::uint64_t at = 0; at < group.dataBytes; at += std::uint64_t{1} << 20) {
+            const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(1u << 20, group.dataBytes - at));
+            XXH128_canonical_t leaf;
+            XXH128_canonicalFromHash(&leaf, XXH3_128bits(&data[group.dataOffset + at], take));
+            XXH3_128bits_update(root, leaf.digest, 16);
+        }
+    }
+    std::uint8_t length[8];
+    for (int i = 0; i < 8; ++i) length[i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(data.size()) >> (8 * i));
+    XXH3_128bits_update(root, length, 8);
+    XXH128_canonical_t expected;
+    XXH128_canonicalFromHash(&expected, XXH3_128bits_digest(root));
+    XXH3_freeState(root);
+    zanrs::Digest want{};
+    std::copy(std::begin(expected.digest), std::end(expected.digest), want.begin());
+    EXPECT_EQ(*copy->dataHash, want);
+
+    o.hashKind = zanrs::HashKind::blake2bLeaves;
+    Bytes old = zanrs::protectBuffer(data, o);
+    ASSERT_EQ(zanrs::readCopy(old.data(), why)->hashKind, zanrs::HashKind::blake2bLeaves);
+    Bytes back;
+    EXPECT_TRUE(zanrs::repairBuffer(old, &back).intact());
+    EXPECT_EQ(back, data);
+    // Two data units of the same group swapped with their checks fixed up
+    // to their new places pass every unit check; only the hash sees it.
+    for (Bytes* f : {&file, &old}) {
+        const zanrs::RepairReport before = zanrs::repairBuffer(*f, nullptr);
+        const zanrs::Layout l(o.code, 3000, data.size(), zanrs::UnitKey::of(*zanrs::readCopy(f->data(), why)));
+        std::uint8_t* a = f->data() + zanrs::Layout::fileUnit(10) * 512;
+        std::uint8_t* b = f->data() + zanrs::Layout::fileUnit(11) * 512;
+        std::swap_ranges(a, a + 508, b);
+        zanrs::sealUnit(l.unitKey(), zanrs::Layout::fileUnit(10), zanrs::Role::data, a);
+        zanrs::sealUnit(l.unitKey(), zanrs::Layout::fileUnit(11), zanrs::Role::data, b);
+        const zanrs::RepairReport after = zanrs::repairBuffer(*f, nullptr);
+        EXPECT_TRUE(before.intact());
+        EXPECT_FALSE(after.intact());
+        EXPECT_FALSE(after.hashMatches);
+    }
+}
+
 // ---- Engine: the damage table -----------------------------------------------
 
 using Damage = std::function<void(Bytes&)>;
@@ -436,6 +497,19 @@ Damage pages(std::size_t from, std::size_t span, int count, unsigned seed) {
     return [=](Bytes& f) {
         std::mt19937 random(seed);
         for (int i = 0; i < count; ++i) zero(from + random() % span, 4096)(f);
+    };
+}
+Damage duplicate(std::size_t from, std::size_t count, std::size_t to) {
+    return [=](Bytes& f) {
+        const Bytes copy(f.begin() + static_cast<std::ptrdiff_t>(from),
+                         f.begin() + static_cast<std::ptrdiff_t>(from + count));
+        f.insert(f.begin() + static_cast<std::ptrdiff_t>(to), copy.begin(), copy.end());
+    };
+}
+Damage swap(std::size_t a, std::size_t b, std::size_t count) {
+    return [=](Bytes& f) {
+        std::swap_ranges(f.begin() + static_cast<std::ptrdiff_t>(a), f.begin() + static_cast<std::ptrdiff_t>(a + count),
+                         f.begin() + static_cast<std::ptrdiff_t>(b));
     };
 }
 Damage both(Damage a, Damage b) {
@@ -494,39 +568,63 @@ void runTable(const Bytes& data, const Bytes& file, const std::vector<Row>& rows
     }
 }
 
-// The damage model with the default code and depth, on 24 MiB: a whole
-// group and the last, which takes the rest.
+// The damage model with the default code and depth. 24 MiB is one group
+// (the last takes the rest); 40 MiB is a whole group and the last.
 TEST(ZanrsDamage, DefaultsRepairTheDamageModel) {
     const Bytes data = mixedData(24u << 20, 11);
     const Bytes file = zanrs::protectBuffer(data, zanrs::ProtectOptions{});
     const std::size_t size = file.size();
-    const std::size_t groupOnDisk = 17840 + 2562;  // units of a whole group: data, then parity
-    const std::size_t boundary = (groupOnDisk + groupOnDisk / 2047 + 1) * 512;
+    const std::size_t MiB = std::size_t{1} << 20, KiB = 1024;
     std::vector<Row> rows = {
         {"512-byte sector at the first data unit", zero(512, 512), true},
         {"512-byte sector, unaligned, in the middle", zero(size / 2 + 100, 512), true},
         {"the last data sector before the last copy", zero(size - 1024, 512), true},
         {"4 KiB page at the start", zero(0, 4096), true},
-        {"4 KiB page across a group boundary", zero(boundary - 2048, 4096), true},
-        {"4 KiB page over the copy at 1 MiB", zero((1u << 20) - 1000, 4096), true},
+        {"4 KiB page over the copy at 1 MiB", zero(MiB - 1000, 4096), true},
         {"4 KiB page, unaligned, near the end", zero(size - 9000, 4096), true},
         {"64 KiB hole at the start", zero(0, 65536), true},
         {"64 KiB hole, unaligned, in the middle", zero(size / 3 + 77, 65536), true},
-        {"64 KiB of 0xFF across a group boundary", zero(boundary - 30000, 65536, 0xFF), true},
-        {"10 scattered pages in 16 MiB", pages(1000, 16u << 20, 10, 1), true},
+        {"10 scattered pages in 16 MiB", pages(1000, 16 * MiB, 10, 1), true},
+        {"300 scattered pages over the file", pages(0, size - 4096, 300, 4), true},
         {"random byte errors at 0.1%", randomBytesAt(0.001, 2), true},
         {"one bit flipped in the first header copy", flipBit(14, 3), true},
-        {"first 4 KiB zeroed and a bit in the copy at 1 MiB", both(zero(0, 4096), flipBit(1u << 20, 0)), true},
+        {"first 4 KiB zeroed and a bit in the copy at 1 MiB", both(zero(0, 4096), flipBit(MiB, 0)), true},
         {"last 4 KiB cut off", cutEnd(4096), true},
-        {"1 byte inserted at a group boundary", insert(boundary, 1), true},
         {"1 byte deleted in the middle", erase(size / 2 + 5, 1), true},
-        {"700 bytes inserted and 100 deleted", both(insert(3u << 20, 700), erase(9u << 20, 100)), true},
-        {"1 MiB hole in the first group", zero(2u << 20, 1u << 20), true},
-        {"1 MiB hole in the last group", zero(size - (3u << 20), 1u << 20), true},
-        {"the last 1 MiB cut off", cutEnd(1u << 20), true},
-        {"4 MiB hole: beyond the code", zero(5u << 20, 4u << 20), false},
-        {"everything after the first 2 MiB cut off", cutEnd(size - (2u << 20)), false},
+        {"700 bytes inserted and 100 deleted", both(insert(3 * MiB, 700), erase(9 * MiB, 100)), true},
+        {"1 MiB hole at the start", zero(2 * MiB, MiB), true},
+        {"1 MiB hole near the end", zero(size - 3 * MiB, MiB), true},
+        {"2 MiB hole", zero(7 * MiB + 333, 2 * MiB), true},
+        {"3 MiB hole", zero(11 * MiB, 3 * MiB), true},
+        {"a hole of 10% of the file", zero(size / 5, size / 10), true},
+        {"two 1 MiB holes far apart", both(zero(2 * MiB, MiB), zero(17 * MiB + 5, MiB)), true},
+        {"the last 1 MiB cut off", cutEnd(MiB), true},
+        {"200 KiB inserted", insert(5 * MiB + 1234, 200 * KiB), true},
+        {"2 MiB inserted", insert(13 * MiB + 99, 2 * MiB), true},
+        {"200 KiB deleted", erase(6 * MiB + 4321, 200 * KiB), true},
+        {"2 MiB deleted", erase(9 * MiB + 7, 2 * MiB), true},
+        {"1 MiB stretch duplicated", duplicate(4 * MiB, MiB, 5 * MiB), true},
+        {"two 1 MiB stretches swapped", swap(3 * MiB, 15 * MiB, MiB), true},
+        {"4 MiB hole: beyond the code", zero(5 * MiB, 4 * MiB), false},
+        {"everything after the first 2 MiB cut off", cutEnd(size - 2 * MiB), false},
         {"random byte errors at 3%: beyond the code", randomBytesAt(0.03, 3), false},
+    };
+    runTable(data, file, rows);
+}
+
+TEST(ZanrsDamage, DefaultsRepairAcrossAGroupBoundary) {
+    const Bytes data = mixedData(40u << 20, 12);
+    const Bytes file = zanrs::protectBuffer(data, zanrs::ProtectOptions{});
+    const zanrs::CodeSpec code;
+    const zanrs::Layout layout(code, zanrs::defaultDepth(code), data.size());
+    ASSERT_EQ(layout.groups(), 2u);
+    const std::size_t boundary = zanrs::Layout::fileUnit(layout.group(1).firstUnit) * 512;
+    const std::size_t MiB = std::size_t{1} << 20;
+    std::vector<Row> rows = {
+        {"4 KiB page across the group boundary", zero(boundary - 2048, 4096), true},
+        {"64 KiB of 0xFF across the group boundary", zero(boundary - 30000, 65536, 0xFF), true},
+        {"2 MiB hole across the group boundary", zero(boundary - MiB, 2 * MiB), true},
+        {"1 byte inserted at the group boundary", insert(boundary, 1), true},
     };
     runTable(data, file, rows);
 }

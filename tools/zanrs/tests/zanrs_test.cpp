@@ -870,8 +870,10 @@ TEST(ZanrsLegacy, FormatVersionOneFilesAreStillRepaired) {
 class ZanrsCli : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A random suffix keeps runs of the tests side by side apart.
         dir_ = fs::temp_directory_path() /
-               ("zanrs_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("zanrs_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+                std::to_string(std::random_device{}()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }

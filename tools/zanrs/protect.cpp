@@ -2,9 +2,10 @@
 // protect(): the writing side of the engine.
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <future>
 #include <stdexcept>
 
-#include "async_sink.hpp"
 #include "codeword_codec.hpp"
 #include "data_hash.hpp"
 #include "engine.hpp"
@@ -134,36 +135,71 @@ ProtectSummary protect(Source& in, std::optional<std::uint64_t> length, Sink& ou
     base.depth = depth;
     base.dataLength = length;
     base.hashKind = base.version >= 3 ? options.hashKind.value_or(HashKind::xxh3Leaves) : HashKind::blake2bLeaves;
-    AsyncSink sink(out);
-    ContainerWriter writer(sink, base);
+    ContainerWriter writer(out, base);
     DataHashRoot root(base.hashKind);
 
-    // A group is written once more than two groups of data follow it, so
-    // the last group, which takes the rest, is known when it is made.
+    // Three stages overlap: the next chunk of input is read on one thread,
+    // the group is encoded on the pool, and the group before it is written
+    // on another thread, each from buffers of its own, so no data is copied
+    // between them. A group is written once more than two groups of data
+    // follow it, so the last group, which takes the rest, is known when it
+    // is made.
     const std::uint64_t groupData = static_cast<std::uint64_t>(depth) * kPayloadSize;
-    std::vector<std::uint8_t> pending(static_cast<std::size_t>(2 * groupData + 1));
-    std::size_t filled = 0;
-    std::uint64_t consumed = 0;
+    std::deque<std::vector<std::uint8_t>> ready;  // chunks of groupData bytes read, the first is group g's
+    std::vector<std::vector<std::uint8_t>> spare;
+    std::uint64_t readBytes = 0;
+    bool ended = false;
+    auto startRead = [&]() {
+        std::vector<std::uint8_t> buffer;
+        if (!spare.empty()) {
+            buffer = std::move(spare.back());
+            spare.pop_back();
+        }
+        return std::async(std::launch::async, [&in, groupData, buffer = std::move(buffer)]() mutable {
+            buffer.resize(static_cast<std::size_t>(groupData));
+            buffer.resize(readFully(in, buffer.data(), buffer.size()));
+            return std::move(buffer);
+        });
+    };
+    std::future<std::vector<std::uint8_t>> reading = startRead();
+    auto take = [&]() {
+        std::vector<std::uint8_t> chunk = reading.get();
+        readBytes += chunk.size();
+        if (length && readBytes > *length) throw IoError("the input grew while being read");
+        ended = chunk.size() < groupData;
+        if (!ended) reading = startRead();
+        if (!chunk.empty()) ready.push_back(std::move(chunk));
+    };
+    EncodedGroup encoded[2];
+    std::future<void> writing;
     std::uint64_t g = 0;
-    EncodedGroup encoded;
     for (;;) {
-        filled += readFully(in, pending.data() + filled, pending.size() - filled);
-        if (length && consumed + filled > *length) throw IoError("the input grew while being read");
-        if (filled < pending.size()) break;
+        while (!ended && ready.size() < 3) take();
+        if (ready.size() < 3) break;
         // Group g is a whole one: a layout of g + 3 whole groups shows where.
         const Layout whole(code, depth, (g + 3) * groupData, key);
-        encodeGroup(whole, whole.group(g), pending.data(), base.hashKind, pool, codecs, encoded);
-        root.absorb(encoded.leaves);
-        writeGroup(writer, encoded);
-        std::memmove(pending.data(), pending.data() + groupData, static_cast<std::size_t>(filled - groupData));
-        filled -= static_cast<std::size_t>(groupData);
-        consumed += groupData;
+        EncodedGroup& e = encoded[g % 2];
+        encodeGroup(whole, whole.group(g), ready.front().data(), base.hashKind, pool, codecs, e);
+        root.absorb(e.leaves);
+        if (writing.valid()) writing.get();
+        writing = std::async(std::launch::async, [&writer, &e] { writeGroup(writer, e); });
+        spare.push_back(std::move(ready.front()));
+        ready.pop_front();
         ++g;
-        if (progress) progress(consumed, length.value_or(0));
+        if (progress) progress(g * groupData, length.value_or(0));
     }
-    const std::uint64_t total = consumed + filled;
+    if (writing.valid()) writing.get();
+    if (reading.valid()) reading.get();
+    const std::uint64_t consumed = g * groupData;
+    const std::uint64_t total = readBytes;
     if (length && total != *length) throw IoError("the input shrank while being read");
     if (total > kMaxDataLength) throw IoError("the input is too long");
+    // The rest, at most two groups and a byte, in one piece.
+    std::vector<std::uint8_t> pending;
+    pending.reserve(static_cast<std::size_t>(total - consumed));
+    for (const std::vector<std::uint8_t>& chunk : ready) pending.insert(pending.end(), chunk.begin(), chunk.end());
+    ready.clear();
+    spare.clear();
 
     const Layout layout(code, depth, total, key);
     std::vector<EncodedGroup> last(static_cast<std::size_t>(layout.groups() - g));
@@ -184,7 +220,6 @@ ProtectSummary protect(Source& in, std::optional<std::uint64_t> length, Sink& ou
     writer.know(total, summary.dataHash);
     for (const EncodedGroup& e : last) writeGroup(writer, e);
     summary.fileSize = writer.finish();
-    sink.finish();
     if (progress) progress(total, total);
     return summary;
 }

@@ -172,7 +172,28 @@ void sealUnit(const UnitKey& key, std::uint64_t unit, Role role, std::uint8_t* b
 }
 
 bool unitSound(const UnitKey& key, std::uint64_t unit, Role role, const std::uint8_t* bytes) {
-    if (get32(bytes + kPayloadSize) != unitCheck(key, unit, role, bytes)) return false;
+    return unitSoundWith(unitCheck(key, unit, role, bytes), bytes);
+}
+
+void unitChecks(const UnitKey& key, const std::uint64_t* units, std::size_t count, Role role,
+                const std::uint8_t* const* payloads, std::uint32_t* checks) {
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        std::uint32_t crc[4];
+        for (int s = 0; s < 4; ++s) {
+            std::uint8_t number[8];
+            put64(number, units[i + static_cast<std::size_t>(s)]);
+            if (key.bound) number[7] = static_cast<std::uint8_t>(role);
+            crc[s] = crc32c(key.bound ? key.seed : 0, number, 8);
+        }
+        crc32cFour(crc, payloads + i, kPayloadSize);
+        for (int s = 0; s < 4; ++s) checks[i + static_cast<std::size_t>(s)] = crc[s];
+    }
+    for (; i < count; ++i) checks[i] = unitCheck(key, units[i], role, payloads[i]);
+}
+
+bool unitSoundWith(std::uint32_t check, const std::uint8_t* bytes) {
+    if (get32(bytes + kPayloadSize) != check) return false;
     // A blanked sector may by chance carry a matching check; it is lost all
     // the same.
     for (std::size_t i = 1; i < kUnitSize; ++i)

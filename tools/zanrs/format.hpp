@@ -165,6 +165,12 @@ struct UnitKey {
 std::uint32_t unitCheck(const UnitKey& key, std::uint64_t unit, Role role, const std::uint8_t* payload);
 void sealUnit(const UnitKey& key, std::uint64_t unit, Role role, std::uint8_t* bytes);  // writes the check
 bool unitSound(const UnitKey& key, std::uint64_t unit, Role role, const std::uint8_t* bytes);
+// The checks of `count` units of one role: unit numbers units[i], payloads
+// at payloads[i] (four at a time where there are four).
+void unitChecks(const UnitKey& key, const std::uint64_t* units, std::size_t count, Role role,
+                const std::uint8_t* const* payloads, std::uint32_t* checks);
+// Whether a unit holds the check given and is not blank.
+bool unitSoundWith(std::uint32_t check, const std::uint8_t* bytes);
 
 // Where everything of a protected file of L data bytes lies. Unit numbers
 // count only data and parity units unless they say "file".

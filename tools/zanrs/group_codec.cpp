@@ -58,15 +58,23 @@ std::int64_t GroupStream::unitOf(std::uint64_t p) const {
 void GroupStream::fillData(const std::uint8_t* data, WorkerPool& pool) {
     const std::uint64_t units = group_.dataUnits;
     pool.run(static_cast<std::size_t>(tasksFor(units, kUnitsPerTask)), [&](std::size_t t, unsigned) {
-        const std::uint64_t end = std::min<std::uint64_t>(units, (t + 1) * kUnitsPerTask);
-        for (std::uint64_t j = t * kUnitsPerTask; j < end; ++j) {
+        const std::uint64_t begin = t * kUnitsPerTask;
+        const std::uint64_t end = std::min<std::uint64_t>(units, begin + kUnitsPerTask);
+        std::uint64_t numbers[kUnitsPerTask];
+        const std::uint8_t* payloads[kUnitsPerTask];
+        std::uint32_t checks[kUnitsPerTask];
+        for (std::uint64_t j = begin; j < end; ++j) {
             std::uint8_t* unit = dataUnit(j);
             const std::uint64_t at = j * kPayloadSize;
             const std::uint64_t take = std::min<std::uint64_t>(kPayloadSize, group_.dataBytes - at);
             std::memcpy(unit, data + at, static_cast<std::size_t>(take));
             std::memset(unit + take, 0, static_cast<std::size_t>(kPayloadSize - take));
-            sealUnit(key_, dataFileUnit(j), Role::data, unit);
+            numbers[j - begin] = dataFileUnit(j);
+            payloads[j - begin] = unit;
         }
+        const std::size_t count = static_cast<std::size_t>(end - begin);
+        unitChecks(key_, numbers, count, Role::data, payloads, checks);
+        for (std::size_t i = 0; i < count; ++i) put32(dataUnit(begin + i) + kPayloadSize, checks[i]);
     });
     std::memset(s_ + dataEnd_, 0, static_cast<std::size_t>(parityStart_ - dataEnd_));
     std::memset(s_ + parityStart_, 0, static_cast<std::size_t>(size_ - parityStart_));
@@ -113,6 +121,25 @@ void GroupStream::encodeByCodeword(WorkerPool& pool, CodecSet& codecs) {
 void GroupStream::sealParityUnit(std::uint64_t j, std::uint8_t* unit) {
     std::memcpy(unit, paritySegment(j), kPayloadSize);
     sealUnit(key_, parityFileUnit(j), Role::parity, unit);
+}
+
+void GroupStream::sealParityUnits(std::uint8_t* units, WorkerPool& pool) {
+    const std::uint64_t count = group_.parityUnits;
+    pool.run(static_cast<std::size_t>(tasksFor(count, kUnitsPerTask)), [&](std::size_t t, unsigned) {
+        const std::uint64_t begin = t * kUnitsPerTask;
+        const std::uint64_t end = std::min<std::uint64_t>(count, begin + kUnitsPerTask);
+        std::uint64_t numbers[kUnitsPerTask];
+        const std::uint8_t* payloads[kUnitsPerTask];
+        std::uint32_t checks[kUnitsPerTask];
+        for (std::uint64_t j = begin; j < end; ++j) {
+            std::memcpy(units + j * kUnitSize, paritySegment(j), kPayloadSize);
+            numbers[j - begin] = parityFileUnit(j);
+            payloads[j - begin] = units + j * kUnitSize;
+        }
+        const std::size_t n = static_cast<std::size_t>(end - begin);
+        unitChecks(key_, numbers, n, Role::parity, payloads, checks);
+        for (std::size_t i = 0; i < n; ++i) put32(units + (begin + i) * kUnitSize + kPayloadSize, checks[i]);
+    });
 }
 
 bool GroupStream::recheck(std::vector<std::uint8_t>& sound, const std::vector<std::int64_t>& parityChecks,

@@ -58,6 +58,8 @@ public:
     void encodeParity(WorkerPool& pool, CodecSet& codecs);
     // Writes parity unit j (512 bytes, check included) to `unit`.
     void sealParityUnit(std::uint64_t j, std::uint8_t* unit);
+    // Every parity unit, sealed, to `units` (parity units * 512 bytes).
+    void sealParityUnits(std::uint8_t* units, WorkerPool& pool);
 
     struct RepairCounts {
         std::uint64_t decoded = 0;

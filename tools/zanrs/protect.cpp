@@ -91,9 +91,7 @@ void encodeGroup(const Layout& layout, const Layout::Group& group, const std::ui
     stream.fillData(data, pool);
     stream.encodeParity(pool, codecs);
     e.parityUnits.resize(static_cast<std::size_t>(group.parityUnits * kUnitSize));
-    pool.run(static_cast<std::size_t>(group.parityUnits), [&](std::size_t j, unsigned) {
-        stream.sealParityUnit(j, e.parityUnits.data() + j * kUnitSize);
-    });
+    stream.sealParityUnits(e.parityUnits.data(), pool);
 }
 
 void writeGroup(ContainerWriter& writer, const EncodedGroup& e) {

@@ -45,8 +45,31 @@ public:
     void check(const std::vector<std::uint8_t>& units, const std::vector<std::uint8_t>& present) {
         sound_.assign(static_cast<std::size_t>(group_.units()), 0);
         parityChecks_.assign(static_cast<std::size_t>(group_.parityUnits), -1);
-        forEachUnit(pool_, group_.units(), [&](std::size_t u) {
-            if (present[u]) accept(u, &units[u * kUnitSize]);
+        // Four units' checks at a time, in runs of one role.
+        constexpr std::uint64_t per = 256;
+        const std::uint64_t count = group_.units();
+        pool_.run(static_cast<std::size_t>((count + per - 1) / per), [&](std::size_t t, unsigned) {
+            std::uint64_t u = t * per;
+            const std::uint64_t end = std::min<std::uint64_t>(count, u + per);
+            std::uint64_t numbers[per];
+            const std::uint8_t* payloads[per];
+            std::uint32_t checks[per];
+            while (u < end) {
+                const Role role = u < group_.dataUnits ? Role::data : Role::parity;
+                const std::uint64_t stop = role == Role::data ? std::min(end, group_.dataUnits) : end;
+                for (std::uint64_t v = u; v < stop; ++v) {
+                    numbers[v - u] = Layout::fileUnit(group_.firstUnit + v);
+                    payloads[v - u] = &units[v * kUnitSize];
+                }
+                unitChecks(key_, numbers, static_cast<std::size_t>(stop - u), role, payloads, checks);
+                for (std::uint64_t v = u; v < stop; ++v) {
+                    const std::uint32_t check = checks[v - u];
+                    if (!present[v] || !unitSoundWith(check, &units[v * kUnitSize])) continue;
+                    sound_[v] = 1;
+                    if (role == Role::parity) parityChecks_[v - group_.dataUnits] = check;
+                }
+                u = stop;
+            }
         });
     }
 

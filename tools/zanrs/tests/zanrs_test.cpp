@@ -85,6 +85,28 @@ TEST(ZanrsChecksum, Crc32cKnownValueAndInstructionAgreesWithTable) {
         }
 }
 
+// Four interleaved chains give what four separate ones do, from any start
+// values, lengths and alignments; and so do the batched unit checks.
+TEST(ZanrsChecksum, FourCrcsAtOnceAndBatchedUnitChecks) {
+    const Bytes data = randomBytes(4 * 600, 9);
+    for (const std::size_t size : {0, 1, 7, 8, 9, 63, 508, 511}) {
+        const std::uint8_t* p[4] = {&data[1], &data[600 + 3], &data[1200 + 8], &data[1800 + 5]};
+        std::uint32_t crc[4] = {0, 1, 0xFFFFFFFFu, 0x12345678u}, want[4];
+        for (int s = 0; s < 4; ++s) want[s] = zanrs::crc32cPortable(crc[s], p[s], size);
+        zanrs::crc32cFour(crc, p, size);
+        for (int s = 0; s < 4; ++s) EXPECT_EQ(crc[s], want[s]) << size << " " << s;
+    }
+    const zanrs::UnitKey keys[] = {zanrs::UnitKey::unbound(), zanrs::UnitKey::of(zanrs::Identity{7})};
+    for (const zanrs::UnitKey& key : keys) {
+        const std::uint64_t numbers[] = {1, 2, 2047, 2049, 5, 1u << 30, 9};
+        const std::uint8_t* payloads[7];
+        for (int i = 0; i < 7; ++i) payloads[i] = &data[static_cast<std::size_t>(i) * 300];
+        std::uint32_t checks[7];
+        zanrs::unitChecks(key, numbers, 7, zanrs::Role::parity, payloads, checks);
+        for (int i = 0; i < 7; ++i) EXPECT_EQ(checks[i], zanrs::unitCheck(key, numbers[i], zanrs::Role::parity, payloads[i]));
+    }
+}
+
 TEST(ZanrsChecksum, Blake2bKnownDigestsAndIncrementalUpdates) {
     auto hex = [](const zanrs::Digest& d) {
         std::string s;

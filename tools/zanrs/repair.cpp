@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <future>
+#include <optional>
 #include <stdexcept>
 
 #include "async_sink.hpp"
@@ -39,7 +40,8 @@ class GroupRepair {
 public:
     GroupRepair(const Layout& layout, const Layout::Group& group, WorkerPool& pool, CodecSet& codecs,
                 std::vector<std::uint8_t>& streamStorage)
-        : group_(group), key_(layout.unitKey()), pool_(pool), codecs_(codecs), stream_(layout, group, streamStorage) {}
+        : layout_(layout), group_(group), key_(layout.unitKey()), pool_(pool), codecs_(codecs),
+          streamStorage_(streamStorage) {}
 
     // Marks the units that check; parity units' checks are kept for later.
     void check(const std::vector<std::uint8_t>& units, const std::vector<std::uint8_t>& present) {
@@ -92,18 +94,21 @@ public:
     // Builds the symbol stream from the units and repairs it; the counts go
     // to `report`.
     void repair(const std::vector<std::uint8_t>& units, RepairReport& report) {
-        std::memset(stream_.symbols() + group_.dataUnits * kUnitSize, 0,
-                    static_cast<std::size_t>(stream_.parityStart() - group_.dataUnits * kUnitSize));
+        const std::uint64_t bad = static_cast<std::uint64_t>(std::count(sound_.begin(), sound_.end(), 0));
+        // A group whose units all check is its data as read: no stream.
+        direct_ = bad == 0 ? units.data() : nullptr;
+        if (bad == 0) return;
+        stream_.emplace(layout_, group_, streamStorage_);
+        std::memset(stream_->symbols() + group_.dataUnits * kUnitSize, 0,
+                    static_cast<std::size_t>(stream_->parityStart() - group_.dataUnits * kUnitSize));
         forEachUnit(pool_, group_.units(), [&](std::size_t u) {
             if (u < group_.dataUnits)
-                std::memcpy(stream_.dataUnit(u), &units[u * kUnitSize], kUnitSize);
+                std::memcpy(stream_->dataUnit(u), &units[u * kUnitSize], kUnitSize);
             else
-                std::memcpy(stream_.paritySegment(u - group_.dataUnits), &units[u * kUnitSize], kPayloadSize);
+                std::memcpy(stream_->paritySegment(u - group_.dataUnits), &units[u * kUnitSize], kPayloadSize);
         });
-        const std::uint64_t bad = static_cast<std::uint64_t>(std::count(sound_.begin(), sound_.end(), 0));
-        if (bad == 0) return;
         report.unitsDamaged += bad;
-        const GroupStream::RepairCounts counts = stream_.repair(sound_, parityChecks_, pool_, codecs_);
+        const GroupStream::RepairCounts counts = stream_->repair(sound_, parityChecks_, pool_, codecs_);
         report.codewordsDecoded += counts.decoded;
         report.symbolsCorrected += counts.corrected;
         report.codewordsUncorrectable += counts.uncorrectable;
@@ -114,7 +119,8 @@ public:
     void extract(std::vector<std::uint8_t>& data, RepairReport& report) {
         data.resize(static_cast<std::size_t>(group_.dataBytes));
         forEachUnit(pool_, group_.dataUnits, [&](std::size_t j) {
-            std::memcpy(&data[j * kPayloadSize], stream_.dataUnit(j), static_cast<std::size_t>(dataIn(j)));
+            const std::uint8_t* unit = direct_ != nullptr ? direct_ + j * kUnitSize : stream_->dataUnit(j);
+            std::memcpy(&data[j * kPayloadSize], unit, static_cast<std::size_t>(dataIn(j)));
         });
         for (std::uint64_t j = 0; j < group_.dataUnits; ++j) {
             if (sound_[static_cast<std::size_t>(j)]) continue;
@@ -139,13 +145,16 @@ private:
         return true;
     }
 
+    const Layout& layout_;
     Layout::Group group_;
     UnitKey key_;
     WorkerPool& pool_;
     CodecSet& codecs_;
-    GroupStream stream_;
+    std::vector<std::uint8_t>& streamStorage_;
+    std::optional<GroupStream> stream_;  // made only for a group with damage
     std::vector<std::uint8_t> sound_;
     std::vector<std::int64_t> parityChecks_;
+    const std::uint8_t* direct_ = nullptr;
 };
 
 // Notes on how the file differs from what was written: displacements and

@@ -43,6 +43,22 @@ std::string checkDepth(const CodeSpec& code, int depth) {
     return {};
 }
 
+std::uint64_t memoryForDepth(const CodeSpec&, int depth) {
+    return 9 * static_cast<std::uint64_t>(depth) * kPayloadSize;
+}
+
+int depthForMemory(const CodeSpec& code, std::uint64_t bytes) {
+    int lo = 0, hi = kMaxDepth;
+    while (lo < hi) {  // the deepest that fits both bounds; fitting shrinks as depth grows
+        const int mid = lo + (hi - lo + 1) / 2;
+        if (checkDepth(code, mid).empty() && memoryForDepth(code, mid) <= bytes)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo;
+}
+
 UnitBytes writeCopy(const HeaderCopy& h) {
     UnitBytes b{};
     std::memcpy(b.data(), kSignature, sizeof kSignature);

@@ -137,6 +137,16 @@ std::string checkCodeRanges(const CodeSpec& code);
 int defaultDepth(const CodeSpec& code);
 // Empty when groups of `depth` data units fit in memory, else why not.
 std::string checkDepth(const CodeSpec& code, int depth);
+// What the engine holds at once, about, for groups of `depth` data units:
+// encoding reads ahead three groups of data and writes one while it
+// encodes the next; decoding reads one group ahead and holds one with its
+// stream. Nine groups' data bound both.
+std::uint64_t memoryForDepth(const CodeSpec& code, int depth);
+// The deepest groups that the format allows and that fit in `bytes` (0
+// when none do).
+int depthForMemory(const CodeSpec& code, std::uint64_t bytes);
+// The default bound on that memory.
+constexpr std::uint64_t kDefaultMemory = std::uint64_t{256} << 20;
 
 // Writes a copy in the copy's own version (3, or 2 for tests and old
 // readers); a version 3 copy without an identity gets the zero identity.

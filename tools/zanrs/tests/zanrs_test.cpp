@@ -970,6 +970,42 @@ TEST_F(ZanrsCli, EncodeVerifyDecodeAndTheExitStatuses) {
     expectOnly({"data", "data.zrs", "back", "damaged.zrs", "lost.zrs", "partial", "random"});
 }
 
+// --memory sets the depth to the deepest groups that fit it (and the
+// format), and refuses a --depth beyond it or a bound that holds no group.
+TEST_F(ZanrsCli, MemoryBoundsTheGroups) {
+    const zanrs::CodeSpec code;
+    EXPECT_GE(zanrs::depthForMemory(code, zanrs::kDefaultMemory), zanrs::defaultDepth(code));
+    EXPECT_LE(zanrs::memoryForDepth(code, zanrs::defaultDepth(code)), zanrs::kDefaultMemory);
+    const int deepest = zanrs::depthForMemory(code, std::uint64_t{1} << 40);
+    EXPECT_TRUE(zanrs::checkDepth(code, deepest).empty());
+    EXPECT_FALSE(zanrs::checkDepth(code, deepest + 1).empty());
+    writeFile("data", mixedData(300000, 2));
+    struct Case {
+        std::vector<std::string> options;
+        int status;
+        int depth;  // expected in the header, when encoded
+    };
+    const Case cases[] = {
+        {{"--memory", "16"}, 0, zanrs::depthForMemory(code, 16u << 20)},
+        {{"--memory", "64", "--depth", "100"}, 0, 100},
+        {{"--memory", "16", "--depth", "9000"}, 2, 0},
+        {{"--memory", "0"}, 2, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"encode"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(path("data"));
+        args.push_back(path("m.zrs"));
+        ASSERT_EQ(zanrs(args), c.status) << c.options[1] << " " << err_;
+        if (c.status != 0) continue;
+        std::string why;
+        const Bytes file = readFile("m.zrs");
+        EXPECT_EQ(zanrs::readCopy(file.data(), why)->depth, c.depth);
+        EXPECT_EQ(zanrs({"decode", path("m.zrs"), path("back")}), 0) << err_;
+        EXPECT_EQ(readFile("back"), readFile("data"));
+    }
+}
+
 TEST_F(ZanrsCli, WeakCodesAreWarnedAboutOrRefused) {
     writeFile("data", mixedData(1000, 1));
     EXPECT_EQ(zanrs({"encode", "-k", "250", path("data"), path("a.zrs")}), 0);

@@ -12,7 +12,7 @@
 #include "data_hash.hpp"
 #include "engine.hpp"
 #include "group_codec.hpp"
-#include "legacy_bridge.hpp"
+#include "legacy/legacy.hpp"
 #include "pool.hpp"
 
 namespace zanrs {

@@ -21,7 +21,7 @@
 #include "codeword_codec.hpp"
 #include "engine.hpp"
 #include "format.hpp"
-#include "legacy.hpp"
+#include "legacy/v1.hpp"
 #include "little_endian.hpp"
 
 #ifndef _WIN32

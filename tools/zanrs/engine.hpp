@@ -57,13 +57,19 @@ public:
 };
 
 // Output. A sink that can rewrite what it wrote lets protect() complete the
-// header copies written before the data's length and hash were known.
+// header copies written before the data's length and hash were known. A
+// sink with parallel writes takes writeAt() from several threads at once,
+// at any offsets (protect() then writes only so); preallocate() tells it
+// the final size when it is known in advance.
 class Sink {
 public:
     virtual ~Sink() = default;
     virtual void write(const std::uint8_t* data, std::size_t size) = 0;
     virtual bool canRewrite() const { return false; }
     virtual void rewriteAt(std::uint64_t /*offset*/, const std::uint8_t* /*data*/, std::size_t /*size*/) {}
+    virtual bool parallelWrites() const { return false; }
+    virtual void writeAt(std::uint64_t /*offset*/, const std::uint8_t* /*data*/, std::size_t /*size*/) {}
+    virtual void preallocate(std::uint64_t /*size*/) {}
 };
 
 class MemorySource final : public Source {

@@ -17,10 +17,13 @@ namespace zanrs {
 namespace {
 
 // Writes the units of a container in order, with a header copy wherever one
-// belongs.
+// belongs. To a sink with parallel writes, a group's units go as pieces at
+// their offsets, written by several threads at once, so no single thread
+// bounds how fast the file is written.
 class ContainerWriter {
 public:
-    ContainerWriter(Sink& out, const HeaderCopy& base) : out_(out), base_(base) {}
+    ContainerWriter(Sink& out, const HeaderCopy& base, unsigned writers)
+        : out_(out), base_(base), parallel_(out.parallelWrites()), writers_(parallel_ ? writers : 1) {}
 
     void know(std::uint64_t length, std::optional<Digest> hash) {
         base_.dataLength = length;
@@ -32,12 +35,21 @@ public:
             if (isCopyUnit(fileUnit_)) writeCopy(false);
             const std::uint64_t room = kCopySpacing - fileUnit_ % kCopySpacing;
             const std::uint64_t run = std::min(count, room);
-            out_.write(units, static_cast<std::size_t>(run * kUnitSize));
+            put(units, static_cast<std::size_t>(run * kUnitSize));
             units += run * kUnitSize;
             count -= run;
             fileUnit_ += run;
-            offset_ += run * kUnitSize;
         }
+    }
+
+    // Writes the pieces gathered since the last flush (parallel writes).
+    void flush() {
+        if (!parallel_) return;
+        writers_.run(pieces_.size(), [&](std::size_t i, unsigned) {
+            out_.writeAt(pieces_[i].offset, pieces_[i].data, pieces_[i].size);
+        });
+        pieces_.clear();
+        copies_.clear();
     }
 
     // The last copy, then the copies written before the length and hash were
@@ -45,34 +57,62 @@ public:
     std::uint64_t finish() {
         if (fileUnit_ == 0) writeCopy(false);
         writeCopy(true);
+        flush();
         if (out_.canRewrite()) {
             for (const std::uint64_t unit : incomplete_) {
                 HeaderCopy copy = base_;
                 copy.unit = unit;
                 const UnitBytes bytes = zanrs::writeCopy(copy);
-                out_.rewriteAt(unit * kUnitSize, bytes.data(), bytes.size());
+                if (parallel_)
+                    out_.writeAt(unit * kUnitSize, bytes.data(), bytes.size());
+                else
+                    out_.rewriteAt(unit * kUnitSize, bytes.data(), bytes.size());
             }
         }
         return offset_;
     }
 
 private:
+    struct Piece {
+        std::uint64_t offset;
+        const std::uint8_t* data;
+        std::size_t size;
+    };
+    static constexpr std::size_t kPiece = std::size_t{1} << 20;
+
+    void put(const std::uint8_t* data, std::size_t size) {
+        if (!parallel_) {
+            out_.write(data, size);
+            offset_ += size;
+            return;
+        }
+        for (std::size_t at = 0; at < size; at += kPiece) {
+            const std::size_t take = std::min(kPiece, size - at);
+            pieces_.push_back({offset_, data + at, take});
+            offset_ += take;
+        }
+    }
+
     void writeCopy(bool last) {
         HeaderCopy copy = base_;
         copy.unit = fileUnit_;
         copy.lastUnit = last;
         if (!copy.dataLength || !copy.dataHash) incomplete_.push_back(fileUnit_);
-        const UnitBytes bytes = zanrs::writeCopy(copy);
-        out_.write(bytes.data(), bytes.size());
+        copies_.push_back(zanrs::writeCopy(copy));
+        put(copies_.back().data(), copies_.back().size());
+        if (!parallel_) copies_.clear();
         ++fileUnit_;
-        offset_ += kUnitSize;
     }
 
     Sink& out_;
     HeaderCopy base_;
+    bool parallel_;
+    WorkerPool writers_;
     std::uint64_t fileUnit_ = 0;
     std::uint64_t offset_ = 0;
     std::vector<std::uint64_t> incomplete_;
+    std::vector<Piece> pieces_;
+    std::deque<UnitBytes> copies_;  // stable until flushed
 };
 
 // One group encoded: its data units (in the stream), parity units, leaves.
@@ -97,6 +137,7 @@ void encodeGroup(const Layout& layout, const Layout::Group& group, const std::ui
 void writeGroup(ContainerWriter& writer, const EncodedGroup& e) {
     writer.writeUnits(e.stream.data(), e.group.dataUnits);
     writer.writeUnits(e.parityUnits.data(), e.group.parityUnits);
+    writer.flush();
 }
 
 std::size_t readFully(Source& in, std::uint8_t* data, std::size_t size) {
@@ -133,7 +174,9 @@ ProtectSummary protect(Source& in, std::optional<std::uint64_t> length, Sink& ou
     base.depth = depth;
     base.dataLength = length;
     base.hashKind = base.version >= 3 ? options.hashKind.value_or(HashKind::xxh3Leaves) : HashKind::blake2bLeaves;
-    ContainerWriter writer(out, base);
+    // A few writers fill the page cache side by side; more gain nothing.
+    ContainerWriter writer(out, base, std::min(4u, pool.size()));
+    if (length) out.preallocate(Layout(code, depth, *length, key).fileSize());
     DataHashRoot root(base.hashKind);
 
     // Three stages overlap: the next chunk of input is read on one thread,

@@ -1060,6 +1060,24 @@ void setEnvironment(const char* name, const char* value) {
 #endif
 }
 
+// A file written by several threads at their offsets (and preallocated) is
+// byte for byte what the engine writes in order to memory, for one group
+// and for several, whole and partial.
+TEST_F(ZanrsCli, FilesWrittenInParallelAreTheBytesWrittenInOrder) {
+    setEnvironment("ZANRS_IDENTITY", "00112233445566778899aabbccddeeff");
+    zanrs::ProtectOptions o;
+    o.identity = zanrs::Identity{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
+                                 0x88, 0x99, 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff};
+    for (const std::size_t size : {std::size_t{0}, std::size_t{5} << 20, (std::size_t{7} << 20) + 333}) {
+        const Bytes data = mixedData(size, 12);
+        writeFile("data", data);
+        o.depth = 1000;
+        EXPECT_EQ(zanrs({"encode", "-j", "4", "--depth", "1000", path("data"), path("p.zrs")}), 0) << err_;
+        EXPECT_EQ(readFile("p.zrs"), zanrs::protectBuffer(data, o)) << size;
+    }
+    setEnvironment("ZANRS_IDENTITY", nullptr);
+}
+
 // What the tool says is true: a refusal is one line without the usage
 // text; a fixed identity shows in the output; header copies of another
 // file are named as such, and "sufficed" only where the run succeeded.

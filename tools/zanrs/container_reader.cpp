@@ -276,28 +276,41 @@ std::size_t readUnitsAt(RandomSource& in, std::uint64_t size, std::int64_t at, s
 namespace {
 
 void readUnits(RandomSource& in, std::uint64_t size, const Alignment& alignment, std::uint64_t first,
-               std::uint64_t count, std::uint8_t* units, std::uint8_t* present) {
-    std::uint64_t j = 0;
-    while (j < count) {
+               std::uint64_t count, std::uint8_t* units, std::uint8_t* present, WorkerPool* readers) {
+    struct Run {
+        std::uint64_t j, count;
+        std::int64_t at;
+    };
+    std::vector<Run> runs;
+    for (std::uint64_t j = 0; j < count;) {
         const std::uint64_t fileUnit = Layout::fileUnit(first + j);
         // Units up to the next copy are contiguous in the file.
         const std::uint64_t run = std::min(count - j, kCopySpacing - fileUnit % kCopySpacing);
-        const std::int64_t at = static_cast<std::int64_t>(fileUnit * kUnitSize) + alignment.shift(fileUnit);
-        const std::size_t want = static_cast<std::size_t>(run * kUnitSize);
-        const std::size_t got = readUnitsAt(in, size, at, units + j * kUnitSize, want);
-        std::memset(units + j * kUnitSize + got, 0, want - got);  // what the file does not hold
-        for (std::uint64_t i = 0; i < run; ++i) present[j + i] = i < got / kUnitSize ? 1 : 0;
+        runs.push_back({j, run, static_cast<std::int64_t>(fileUnit * kUnitSize) + alignment.shift(fileUnit)});
         j += run;
     }
+    auto read = [&](std::size_t r, unsigned) {
+        const Run& run = runs[r];
+        const std::size_t want = static_cast<std::size_t>(run.count * kUnitSize);
+        std::uint8_t* to = units + run.j * kUnitSize;
+        const std::size_t got = readUnitsAt(in, size, run.at, to, want);
+        std::memset(to + got, 0, want - got);  // what the file does not hold
+        for (std::uint64_t i = 0; i < run.count; ++i) present[run.j + i] = i < got / kUnitSize ? 1 : 0;
+    };
+    if (readers != nullptr && in.concurrentReads())
+        readers->run(runs.size(), read);
+    else
+        for (std::size_t r = 0; r < runs.size(); ++r) read(r, 0);
 }
 
 }  // namespace
 
 void readGroupUnits(RandomSource& in, std::uint64_t size, const Alignment& alignment, std::uint64_t first,
-                    std::uint64_t count, std::vector<std::uint8_t>& units, std::vector<std::uint8_t>& present) {
+                    std::uint64_t count, std::vector<std::uint8_t>& units, std::vector<std::uint8_t>& present,
+                    WorkerPool* readers) {
     units.resize(static_cast<std::size_t>(count * kUnitSize));
     present.resize(static_cast<std::size_t>(count));
-    readUnits(in, size, alignment, first, count, units.data(), present.data());
+    readUnits(in, size, alignment, first, count, units.data(), present.data(), readers);
 }
 
 }  // namespace zanrs

@@ -13,6 +13,7 @@
 
 #include "engine.hpp"
 #include "format.hpp"
+#include "pool.hpp"
 
 namespace zanrs {
 
@@ -116,7 +117,10 @@ std::size_t readUnitsAt(RandomSource& in, std::uint64_t size, std::int64_t at, s
 
 // Reads the units [first, first + count) of the container (unit numbers as
 // in Layout) into `units`; present[j] says whether unit j was there.
+// With `readers`, the runs between copies are read on its threads (the
+// source must take concurrent reads).
 void readGroupUnits(RandomSource& in, std::uint64_t size, const Alignment& alignment, std::uint64_t first,
-                    std::uint64_t count, std::vector<std::uint8_t>& units, std::vector<std::uint8_t>& present);
+                    std::uint64_t count, std::vector<std::uint8_t>& units, std::vector<std::uint8_t>& present,
+                    WorkerPool* readers = nullptr);
 
 }  // namespace zanrs

@@ -46,6 +46,41 @@ void hashLeaves(HashKind kind, const std::uint8_t* data, std::uint64_t size, Wor
     });
 }
 
+void hashLeavesOfUnits(HashKind kind, const std::uint8_t* units, std::uint64_t size, WorkerPool& pool,
+                       std::vector<Digest>& leaves) {
+    const std::size_t leaf = leafSize(kind);
+    const std::size_t count = static_cast<std::size_t>((size + leaf - 1) / leaf);
+    leaves.resize(count);
+    pool.run(count, [&](std::size_t i, unsigned) {
+        std::uint64_t at = static_cast<std::uint64_t>(i) * leaf;
+        const std::uint64_t end = std::min<std::uint64_t>(at + leaf, size);
+        // Each piece is the part of one unit's payload inside the leaf.
+        auto forEachPiece = [&](auto&& f) {
+            while (at < end) {
+                const std::uint64_t unit = at / kPayloadSize, offset = at % kPayloadSize;
+                const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(kPayloadSize - offset, end - at));
+                f(units + unit * kUnitSize + offset, take);
+                at += take;
+            }
+        };
+        if (kind == HashKind::xxh3Leaves) {
+            XXH3_state_t state;
+            XXH3_INITSTATE(&state);
+            XXH3_128bits_reset(&state);
+            forEachPiece([&](const std::uint8_t* p, std::size_t n) { XXH3_128bits_update(&state, p, n); });
+            XXH128_canonical_t c;
+            XXH128_canonicalFromHash(&c, XXH3_128bits_digest(&state));
+            Digest d{};
+            std::copy(std::begin(c.digest), std::end(c.digest), d.begin());
+            leaves[i] = d;
+        } else {
+            Blake2b h;
+            forEachPiece([&](const std::uint8_t* p, std::size_t n) { h.update(p, n); });
+            leaves[i] = h.finish();
+        }
+    });
+}
+
 DataHashRoot::DataHashRoot(HashKind kind) : kind_(kind), state_(std::make_unique<State>()) {
     XXH3_128bits_reset(&state_->xxh);
 }

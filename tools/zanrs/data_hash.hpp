@@ -29,6 +29,11 @@ namespace zanrs {
 void hashLeaves(HashKind kind, const std::uint8_t* data, std::uint64_t size, WorkerPool& pool,
                 std::vector<Digest>& leaves);
 
+// The same leaves of data held in units (payload j, of up to 508 bytes, at
+// units + 512 j), hashed where they lie: no copy to one piece first.
+void hashLeavesOfUnits(HashKind kind, const std::uint8_t* units, std::uint64_t size, WorkerPool& pool,
+                       std::vector<Digest>& leaves);
+
 // The root: leaves absorbed group after group, then the length.
 class DataHashRoot {
 public:

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0 OR MIT
 // The zanrs engine: protects data of any length into the container format
 // (format.hpp) and repairs or verifies such a container, with every core, in
-// memory bounded by a few groups per thread, whatever the data's length.
+// memory bounded by about nine groups' data (memoryForDepth), whatever the
+// data's length. Groups go through the stripe codec (libzandistripe).
 //
 //   zanrs::MemorySource in(data);             // or any Source
 //   zanrs::MemorySink protectedFile;          // or any Sink

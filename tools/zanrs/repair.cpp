@@ -114,14 +114,20 @@ public:
         report.codewordsUncorrectable += counts.uncorrectable;
     }
 
-    // The group's data as repaired; the data units that still fail their
-    // check go to `report` as ranges of the original.
-    void extract(std::vector<std::uint8_t>& data, RepairReport& report) {
-        data.resize(static_cast<std::size_t>(group_.dataBytes));
-        forEachUnit(pool_, group_.dataUnits, [&](std::size_t j) {
-            const std::uint8_t* unit = direct_ != nullptr ? direct_ + j * kUnitSize : stream_->dataUnit(j);
-            std::memcpy(&data[j * kPayloadSize], unit, static_cast<std::size_t>(dataIn(j)));
-        });
+    // The group's data units as repaired: the units as read when all check,
+    // else the stream's.
+    const std::uint8_t* dataUnits() { return direct_ != nullptr ? direct_ : stream_->symbols(); }
+
+    // The group's data as repaired (to `data` when not null); the data units
+    // that still fail their check go to `report` as ranges of the original.
+    void extract(std::vector<std::uint8_t>* data, RepairReport& report) {
+        if (data != nullptr) {
+            data->resize(static_cast<std::size_t>(group_.dataBytes));
+            const std::uint8_t* units = dataUnits();
+            forEachUnit(pool_, group_.dataUnits, [&](std::size_t j) {
+                std::memcpy(&(*data)[j * kPayloadSize], units + j * kUnitSize, static_cast<std::size_t>(dataIn(j)));
+            });
+        }
         for (std::uint64_t j = 0; j < group_.dataUnits; ++j) {
             if (sound_[static_cast<std::size_t>(j)]) continue;
             addRange(report.unrepaired, group_.dataOffset + j * kPayloadSize, dataIn(j));
@@ -227,11 +233,14 @@ RepairReport repair(RandomSource& in, Sink* out, const RepairOptions& options, c
     struct Unread {
         std::vector<std::uint8_t> units, present;
     } buffers[2];
+    // A few readers side by side: copying from the page cache is then not
+    // one thread's work.
+    WorkerPool readers(std::min(4u, pool.size()));
     auto readAhead = [&](std::uint64_t g) {
         return std::async(std::launch::async, [&, g] {
             const Layout::Group next = layout.group(g);
             Unread& b = buffers[g % 2];
-            readGroupUnits(source, size, alignment, next.firstUnit, next.units(), b.units, b.present);
+            readGroupUnits(source, size, alignment, next.firstUnit, next.units(), b.units, b.present, &readers);
         });
     };
     std::future<void> ahead;
@@ -254,11 +263,12 @@ RepairReport repair(RandomSource& in, Sink* out, const RepairOptions& options, c
         work.check(read.units, read.present);
         work.realign(read.units, source, size, alignment);
         work.repair(read.units, report);
-        work.extract(data, report);
-        hashLeaves(copy.hashKind, data.data(), group.dataBytes, pool, leaves);
+        // Verifying needs the data only for the hash, which reads the units.
+        work.extract(sink ? &data : nullptr, report);
+        hashLeavesOfUnits(copy.hashKind, work.dataUnits(), group.dataBytes, pool, leaves);
         root.absorb(leaves);
         if (sink) sink->write(data.data(), data.size());
-        report.bytesWritten += data.size();
+        report.bytesWritten += group.dataBytes;
         if (progress) progress(group.dataOffset + group.dataBytes, layout.dataLength());
     }
     if (sink) sink->finish();

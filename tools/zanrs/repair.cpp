@@ -221,8 +221,24 @@ RepairReport repair(RandomSource& in, Sink* out, const RepairOptions& options, c
 
     WorkerPool pool(options.threads);
     CodecSet codecs(copy.code, pool.size());
+    // Output: to a sink with parallel writes, each group's data goes at its
+    // offset in 1 MiB pieces written by a few threads, while the next group
+    // is worked on; any other sink is written in order through a queue.
+    const bool parallel = out != nullptr && out->parallelWrites();
     std::optional<AsyncSink> sink;
-    if (out != nullptr) sink.emplace(*out);
+    if (out != nullptr && !parallel) sink.emplace(*out);
+    WorkerPool writers(parallel ? std::min(4u, pool.size()) : 1u);
+    std::vector<std::uint8_t> outputs[2];
+    std::future<void> writing;
+    auto writeAt = [&](std::uint64_t offset, std::vector<std::uint8_t>& bytes) {
+        return std::async(std::launch::async, [&, offset] {
+            constexpr std::size_t kPiece = std::size_t{1} << 20;
+            writers.run((bytes.size() + kPiece - 1) / kPiece, [&](std::size_t i, unsigned) {
+                const std::size_t at = i * kPiece;
+                out->writeAt(offset + at, bytes.data() + at, std::min(kPiece, bytes.size() - at));
+            });
+        });
+    };
     DataHashRoot root(copy.hashKind);
     std::vector<std::uint8_t> streamStorage, data;
     std::vector<Digest> leaves;
@@ -264,13 +280,21 @@ RepairReport repair(RandomSource& in, Sink* out, const RepairOptions& options, c
         work.realign(read.units, source, size, alignment);
         work.repair(read.units, report);
         // Verifying needs the data only for the hash, which reads the units.
-        work.extract(sink ? &data : nullptr, report);
+        // A group's output buffer is free again: the write of two groups
+        // ago was waited for before the last one started.
+        std::vector<std::uint8_t>& bytes = parallel ? outputs[g % 2] : data;
+        work.extract(out != nullptr ? &bytes : nullptr, report);
         hashLeavesOfUnits(copy.hashKind, work.dataUnits(), group.dataBytes, pool, leaves);
         root.absorb(leaves);
         if (sink) sink->write(data.data(), data.size());
+        if (parallel) {
+            if (writing.valid()) writing.get();
+            writing = writeAt(group.dataOffset, bytes);
+        }
         report.bytesWritten += group.dataBytes;
         if (progress) progress(group.dataOffset + group.dataBytes, layout.dataLength());
     }
+    if (writing.valid()) writing.get();
     if (sink) sink->finish();
     if (report.hashKnown) {
         const Digest hash = root.finish(layout.dataLength());

@@ -47,11 +47,21 @@ std::uint64_t memoryForDepth(const CodeSpec&, int depth) {
     return 9 * static_cast<std::uint64_t>(depth) * kPayloadSize;
 }
 
+std::uint64_t decodeMemoryForDepth(const CodeSpec& code, int depth) {
+    const std::uint64_t units = 2 * static_cast<std::uint64_t>(depth);
+    const std::uint64_t stream = ceilDiv(units * kUnitSize, static_cast<std::uint64_t>(code.k)) *
+                                 static_cast<std::uint64_t>(code.n);
+    // The decoders' work buffers and lists of fixes, 2 MiB a thread for 16.
+    constexpr std::uint64_t kThreadBuffers = std::uint64_t{32} << 20;
+    return 2 * units * kUnitSize + stream + 2 * units * kPayloadSize + kThreadBuffers;
+}
+
 int depthForMemory(const CodeSpec& code, std::uint64_t bytes) {
     int lo = 0, hi = kMaxDepth;
     while (lo < hi) {  // the deepest that fits both bounds; fitting shrinks as depth grows
         const int mid = lo + (hi - lo + 1) / 2;
-        if (checkDepth(code, mid).empty() && memoryForDepth(code, mid) <= bytes)
+        if (checkDepth(code, mid).empty() && memoryForDepth(code, mid) <= bytes &&
+            decodeMemoryForDepth(code, mid) <= kDefaultMemory)
             lo = mid;
         else
             hi = mid - 1;

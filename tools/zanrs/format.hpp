@@ -137,13 +137,16 @@ std::string checkCodeRanges(const CodeSpec& code);
 int defaultDepth(const CodeSpec& code);
 // Empty when groups of `depth` data units fit in memory, else why not.
 std::string checkDepth(const CodeSpec& code, int depth);
-// What the engine holds at once, about, for groups of `depth` data units:
-// encoding reads ahead three groups of data and writes one while it
-// encodes the next; decoding reads one group ahead and holds one with its
-// stream. Nine groups' data bound both.
+// What encoding holds at once, about, for groups of `depth` data units: it
+// reads ahead three groups of data and writes one while it encodes the
+// next; nine groups' data bound it.
 std::uint64_t memoryForDepth(const CodeSpec& code, int depth);
-// The deepest groups that the format allows and that fit in `bytes` (0
-// when none do).
+// What decoding holds at once for such groups: two groups of units (one
+// read ahead), one stream and two groups of output, for the last group,
+// which may be twice as deep, and the decoders' work buffers (16 threads).
+std::uint64_t decodeMemoryForDepth(const CodeSpec& code, int depth);
+// The deepest groups that the format allows, whose encoding fits in
+// `bytes` and whose decoding fits in kDefaultMemory (0 when none do).
 int depthForMemory(const CodeSpec& code, std::uint64_t bytes);
 // The default bound on that memory.
 constexpr std::uint64_t kDefaultMemory = std::uint64_t{256} << 20;

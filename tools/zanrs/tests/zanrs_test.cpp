@@ -976,9 +976,12 @@ TEST_F(ZanrsCli, MemoryBoundsTheGroups) {
     const zanrs::CodeSpec code;
     EXPECT_GE(zanrs::depthForMemory(code, zanrs::kDefaultMemory), zanrs::defaultDepth(code));
     EXPECT_LE(zanrs::memoryForDepth(code, zanrs::defaultDepth(code)), zanrs::kDefaultMemory);
+    // However much memory encoding may take, decoding fits the default.
     const int deepest = zanrs::depthForMemory(code, std::uint64_t{1} << 40);
     EXPECT_TRUE(zanrs::checkDepth(code, deepest).empty());
-    EXPECT_FALSE(zanrs::checkDepth(code, deepest + 1).empty());
+    EXPECT_LE(zanrs::decodeMemoryForDepth(code, deepest), zanrs::kDefaultMemory);
+    EXPECT_GT(zanrs::decodeMemoryForDepth(code, deepest + 1), zanrs::kDefaultMemory);
+    EXPECT_LE(zanrs::decodeMemoryForDepth(code, zanrs::defaultDepth(code)), zanrs::kDefaultMemory);
     writeFile("data", mixedData(300000, 2));
     struct Case {
         std::vector<std::string> options;

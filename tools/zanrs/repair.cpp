@@ -284,7 +284,11 @@ RepairReport repair(RandomSource& in, Sink* out, const RepairOptions& options, c
         // ago was waited for before the last one started.
         std::vector<std::uint8_t>& bytes = parallel ? outputs[g % 2] : data;
         work.extract(out != nullptr ? &bytes : nullptr, report);
-        hashLeavesOfUnits(copy.hashKind, work.dataUnits(), group.dataBytes, pool, leaves);
+        // Contiguous data, when there, hash faster than the units' pieces.
+        if (out != nullptr)
+            hashLeaves(copy.hashKind, bytes.data(), group.dataBytes, pool, leaves);
+        else
+            hashLeavesOfUnits(copy.hashKind, work.dataUnits(), group.dataBytes, pool, leaves);
         root.absorb(leaves);
         if (sink) sink->write(data.data(), data.size());
         if (parallel) {

@@ -10,7 +10,8 @@
 //      and layouts no writer would make reach the reader;
 //   3: the rest puts units and header copies of other protected files
 //      (the same data under another identity, depth or format version, an
-//      older shorter version, another version of the same length) into a
+//      older shorter version, another version of the same length, one
+//      with the other data hash) into a
 //      sound container, each copy valid and claiming the place it is put
 //      in, and a repair reported intact must give back the data of the
 //      file whose identity it names.
@@ -68,14 +69,16 @@ const std::vector<Other>& others() {
         Bytes changed = data;
         for (std::size_t i = 0; i < changed.size(); i += 97) changed[i] ^= 0xA5;
         const Bytes shorter(data.begin(), data.begin() + 2000);
-        zanrs::ProtectOptions deeper = knownOptions(3), version2 = knownOptions(0);
+        zanrs::ProtectOptions deeper = knownOptions(3), version2 = knownOptions(0), blake = knownOptions(6);
         deeper.depth = 5;
         version2.formatVersion = 2;
+        blake.hashKind = zanrs::HashKind::blake2bLeaves;
         o.push_back({data, zanrs::protectBuffer(data, knownOptions(2))});
         o.push_back({data, zanrs::protectBuffer(data, deeper)});
         o.push_back({data, zanrs::protectBuffer(data, version2)});
         o.push_back({shorter, zanrs::protectBuffer(shorter, knownOptions(4))});
         o.push_back({changed, zanrs::protectBuffer(changed, knownOptions(5))});
+        o.push_back({changed, zanrs::protectBuffer(changed, blake)});
         return o;
     }();
     return list;
@@ -183,7 +186,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // checked by the header tests.
         h.depth = 1 + static_cast<int>(take(data, size, 2) % 300);
         h.dataLength = take(data, size, 8) >> (take(data, size, 1) % 64);
-        if (take(data, size, 1) & 1) h.dataHash = zanrs::Digest{};
+        const std::uint64_t hash = take(data, size, 1);
+        if (hash & 1) h.dataHash = zanrs::Digest{};
+        h.hashKind = hash & 2 ? zanrs::HashKind::blake2bLeaves : zanrs::HashKind::xxh3Leaves;
         if (!zanrs::checkCodeRanges(h.code).empty() || !zanrs::checkDepth(h.code, h.depth).empty() ||
             *h.dataLength > zanrs::kMaxDataLength)
             return 0;

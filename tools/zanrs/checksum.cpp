@@ -56,6 +56,30 @@ __attribute__((target("sse4.2"))) std::uint32_t crc32cInstruction(std::uint32_t 
     return crc;
 }
 
+__attribute__((target("sse4.2"))) void crc32cFourInstruction(std::uint32_t crc[4], const std::uint8_t* const data[4],
+                                                             std::size_t size) noexcept {
+#if defined(__x86_64__)
+    std::uint64_t c0 = crc[0], c1 = crc[1], c2 = crc[2], c3 = crc[3];
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t w0, w1, w2, w3;
+        std::memcpy(&w0, data[0] + i, 8);
+        std::memcpy(&w1, data[1] + i, 8);
+        std::memcpy(&w2, data[2] + i, 8);
+        std::memcpy(&w3, data[3] + i, 8);
+        c0 = _mm_crc32_u64(c0, w0);
+        c1 = _mm_crc32_u64(c1, w1);
+        c2 = _mm_crc32_u64(c2, w2);
+        c3 = _mm_crc32_u64(c3, w3);
+    }
+    const std::uint32_t c[4] = {static_cast<std::uint32_t>(c0), static_cast<std::uint32_t>(c1),
+                                static_cast<std::uint32_t>(c2), static_cast<std::uint32_t>(c3)};
+    for (int s = 0; s < 4; ++s) crc[s] = crc32cInstruction(c[s], data[s] + i, size - i);
+#else
+    for (int s = 0; s < 4; ++s) crc[s] = crc32cInstruction(crc[s], data[s], size);
+#endif
+}
+
 bool haveCrcInstruction() noexcept {
     static const bool have = __builtin_cpu_supports("sse4.2");
     return have;
@@ -103,6 +127,18 @@ std::uint32_t crc32c(std::uint32_t crc, const std::uint8_t* data, std::size_t si
     if (haveCrcInstruction()) return ~crc32cInstruction(~crc, data, size);
 #endif
     return crc32cPortable(crc, data, size);
+}
+
+void crc32cFour(std::uint32_t crc[4], const std::uint8_t* const data[4], std::size_t size) noexcept {
+#if ZANRS_CRC_INSTRUCTION
+    if (haveCrcInstruction()) {
+        for (int s = 0; s < 4; ++s) crc[s] = ~crc[s];
+        crc32cFourInstruction(crc, data, size);
+        for (int s = 0; s < 4; ++s) crc[s] = ~crc[s];
+        return;
+    }
+#endif
+    for (int s = 0; s < 4; ++s) crc[s] = crc32cPortable(crc[s], data[s], size);
 }
 
 Blake2b::Blake2b() noexcept {

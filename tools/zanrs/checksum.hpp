@@ -12,6 +12,10 @@ namespace zanrs {
 // CRC-32C (Castagnoli, reflected 0x82F63B78), continued from `crc` (0 to
 // start). Uses the processor's CRC32 instruction where there is one.
 std::uint32_t crc32c(std::uint32_t crc, const std::uint8_t* data, std::size_t size) noexcept;
+// Four CRC-32C of `size` bytes each at once, each continued from its
+// crc[i]; the results replace them. The four run as independent chains
+// through the CRC instruction, so they cost about what one does.
+void crc32cFour(std::uint32_t crc[4], const std::uint8_t* const data[4], std::size_t size) noexcept;
 // The portable table form, always (tests compare the two).
 std::uint32_t crc32cPortable(std::uint32_t crc, const std::uint8_t* data, std::size_t size) noexcept;
 

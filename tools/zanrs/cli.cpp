@@ -21,7 +21,7 @@ namespace {
 
 const char kUsage[] =
     "usage: zanrs encode [-n N] [-k K] [--poly P] [--fcr E] [--root-step S] [--basis B] [--depth D]\n"
-    "                    [--force] [options] IN OUT\n"
+    "                    [--memory MIB] [--force] [options] IN OUT\n"
     "       zanrs decode [options] IN OUT\n"
     "       zanrs verify [options] IN\n"
     "       zanrs bench [-n N] [-k K] [--poly P] [--fcr E] [--root-step S] [--basis B] [--size BYTES]\n"
@@ -56,8 +56,12 @@ const char kUsage[] =
     "                  (default 1; S must share no factor with 255; alpha = x)\n"
     "  --basis B       symbols in the conventional basis or the dual one of\n"
     "                  polynomial 0x187 (conventional or dual; default conventional)\n"
-    "  --depth D       data units of 508 bytes per group (default 80*K); deeper\n"
-    "                  groups spread a loss over more codewords\n"
+    "  --depth D       data units of 508 bytes per group (default 148*K, 16 MiB\n"
+    "                  of data); deeper groups spread a loss over more codewords\n"
+    "  --memory MIB    bound on the memory groups take, in MiB (default 256);\n"
+    "                  given, groups are as deep as it allows, at most about\n"
+    "                  21 MiB of data, so that decoding takes no more than\n"
+    "                  256 MiB whatever was given\n"
     "  --force         accept a code with fewer than 2 parity symbols\n"
     "  -j N            threads (default: one per processor)\n"
     "  --quiet         no summary and no progress, only errors\n"
@@ -112,6 +116,7 @@ struct Options {
     CodeSpec code;
     std::optional<std::string> firstRoot;
     int depth = 0;
+    std::optional<std::uint64_t> memory;  // bytes
     unsigned threads = 0;
     bool force = false;
     bool quiet = false;
@@ -147,7 +152,7 @@ Options parseOptions(const std::vector<std::string>& args, unsigned accepted) {
         }
         const bool code = arg == "-n" || arg == "-k" || arg == "--poly" || arg == "--fcr" || arg == "--first-root" ||
                           arg == "--root-step" || arg == "--basis";
-        const bool encodeOnly = arg == "--depth" || arg == "--force";
+        const bool encodeOnly = arg == "--depth" || arg == "--memory" || arg == "--force";
         const bool run = arg == "-j" || arg == "--quiet" || arg == "--json";
         const bool known = (code && (accepted & kCode)) || (encodeOnly && (accepted & kCode) && (accepted & kRun)) ||
                            (run && (accepted & kRun)) || (arg == "--size" && (accepted & kSize));
@@ -172,6 +177,7 @@ Options parseOptions(const std::vector<std::string>& args, unsigned accepted) {
                 else throw UsageError{"--basis takes conventional or dual, not " + value};
             }
             else if (arg == "--depth") o.depth = static_cast<int>(number(arg, value, kMaxDepth));
+            else if (arg == "--memory") o.memory = number(arg, value, std::uint64_t{1} << 20) << 20;
             else if (arg == "-j") o.threads = static_cast<unsigned>(number(arg, value, 1024));
             else o.benchBytes = number(arg, value, std::uint64_t{1} << 40);
         }
@@ -205,6 +211,14 @@ void resolveCode(Options& o, std::ostream& err) {
     if (o.depth != 0) {
         why = checkDepth(o.code, o.depth);
         if (!why.empty()) throw UsageError{why};
+    }
+    if (o.memory) {
+        const int deepest = depthForMemory(o.code, *o.memory);
+        if (deepest == 0) throw UsageError{"--memory " + std::to_string(*o.memory >> 20) + " holds no group"};
+        if (o.depth == 0) o.depth = deepest;
+        if (o.depth > deepest)
+            throw UsageError{"groups of " + std::to_string(o.depth) + " data units need more than --memory " +
+                             std::to_string(*o.memory >> 20)};
     }
 }
 

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0 OR MIT
 #include "container_reader.hpp"
 
+#include <climits>
+#include <cstdint>
+
 #include <algorithm>
 #include <cstring>
 
@@ -186,6 +189,7 @@ Alignment::Alignment(RandomSource& in, std::uint64_t size, const Layout& layout,
         if (found || inFile(unit, shift)) count(found.has_value(), stale);
         if (found && *found != shift) {
             const std::int64_t moved = *found - shift;
+            report.unitsDisplaced = true;
             report.notes.push_back(
                 plural(static_cast<std::uint64_t>(moved < 0 ? -moved : moved), "byte", "bytes") +
                 (moved > 0 ? " inserted" : " deleted") + " between offsets " +
@@ -229,7 +233,39 @@ std::optional<std::int64_t> Alignment::locate(std::uint64_t unit, std::int64_t s
         if (c && c->unit == unit && sameDescription(*c, description_))
             return from + static_cast<std::int64_t>(i) - static_cast<std::int64_t>(unit * kUnitSize);
     }
-    return std::nullopt;
+    return locateAnywhere(unit, shift);
+}
+
+std::optional<std::int64_t> Alignment::locateAnywhere(std::uint64_t unit, std::int64_t shift) {
+    if (!scanned_) {
+        scanned_ = true;
+        // The file in pieces that overlap by a unit, so a copy across two
+        // pieces is seen whole in one of them.
+        constexpr std::size_t kPiece = std::size_t{8} << 20;
+        std::vector<std::uint8_t> piece(kPiece + kUnitSize);
+        std::string why;
+        for (std::uint64_t at = 0; at < size_; at += kPiece) {
+            const std::size_t got = in_.readAt(at, piece.data(), piece.size());
+            for (std::size_t i = 0; i + kUnitSize <= got && i < kPiece; ++i) {
+                const std::uint8_t* p = static_cast<const std::uint8_t*>(
+                    std::memchr(&piece[i], kSignature[0], std::min(got - kUnitSize + 1, kPiece) - i));
+                if (p == nullptr) break;
+                i = static_cast<std::size_t>(p - piece.data());
+                if (std::memcmp(p, kSignature, sizeof kSignature) != 0) continue;
+                const std::optional<HeaderCopy> c = readCopy(p, why);
+                if (!c || !sameDescription(*c, description_) || c->unit > (std::uint64_t{1} << 50)) continue;
+                anywhere_.emplace_back(c->unit, static_cast<std::int64_t>(at + i) -
+                                                    static_cast<std::int64_t>(c->unit * kUnitSize));
+            }
+        }
+        std::sort(anywhere_.begin(), anywhere_.end());
+    }
+    std::optional<std::int64_t> best;
+    auto distance = [&](std::int64_t s) { return s > shift ? s - shift : shift - s; };
+    for (auto it = std::lower_bound(anywhere_.begin(), anywhere_.end(), std::make_pair(unit, INT64_MIN));
+         it != anywhere_.end() && it->first == unit; ++it)
+        if (!best || distance(it->second) < distance(*best)) best = it->second;
+    return best;
 }
 
 std::size_t readUnitsAt(RandomSource& in, std::uint64_t size, std::int64_t at, std::uint8_t* data, std::size_t bytes) {
@@ -240,28 +276,41 @@ std::size_t readUnitsAt(RandomSource& in, std::uint64_t size, std::int64_t at, s
 namespace {
 
 void readUnits(RandomSource& in, std::uint64_t size, const Alignment& alignment, std::uint64_t first,
-               std::uint64_t count, std::uint8_t* units, std::uint8_t* present) {
-    std::uint64_t j = 0;
-    while (j < count) {
+               std::uint64_t count, std::uint8_t* units, std::uint8_t* present, WorkerPool* readers) {
+    struct Run {
+        std::uint64_t j, count;
+        std::int64_t at;
+    };
+    std::vector<Run> runs;
+    for (std::uint64_t j = 0; j < count;) {
         const std::uint64_t fileUnit = Layout::fileUnit(first + j);
         // Units up to the next copy are contiguous in the file.
         const std::uint64_t run = std::min(count - j, kCopySpacing - fileUnit % kCopySpacing);
-        const std::int64_t at = static_cast<std::int64_t>(fileUnit * kUnitSize) + alignment.shift(fileUnit);
-        const std::size_t want = static_cast<std::size_t>(run * kUnitSize);
-        const std::size_t got = readUnitsAt(in, size, at, units + j * kUnitSize, want);
-        std::memset(units + j * kUnitSize + got, 0, want - got);  // what the file does not hold
-        for (std::uint64_t i = 0; i < run; ++i) present[j + i] = i < got / kUnitSize ? 1 : 0;
+        runs.push_back({j, run, static_cast<std::int64_t>(fileUnit * kUnitSize) + alignment.shift(fileUnit)});
         j += run;
     }
+    auto read = [&](std::size_t r, unsigned) {
+        const Run& run = runs[r];
+        const std::size_t want = static_cast<std::size_t>(run.count * kUnitSize);
+        std::uint8_t* to = units + run.j * kUnitSize;
+        const std::size_t got = readUnitsAt(in, size, run.at, to, want);
+        std::memset(to + got, 0, want - got);  // what the file does not hold
+        for (std::uint64_t i = 0; i < run.count; ++i) present[run.j + i] = i < got / kUnitSize ? 1 : 0;
+    };
+    if (readers != nullptr && in.concurrentReads())
+        readers->run(runs.size(), read);
+    else
+        for (std::size_t r = 0; r < runs.size(); ++r) read(r, 0);
 }
 
 }  // namespace
 
 void readGroupUnits(RandomSource& in, std::uint64_t size, const Alignment& alignment, std::uint64_t first,
-                    std::uint64_t count, std::vector<std::uint8_t>& units, std::vector<std::uint8_t>& present) {
+                    std::uint64_t count, std::vector<std::uint8_t>& units, std::vector<std::uint8_t>& present,
+                    WorkerPool* readers) {
     units.resize(static_cast<std::size_t>(count * kUnitSize));
     present.resize(static_cast<std::size_t>(count));
-    readUnits(in, size, alignment, first, count, units.data(), present.data());
+    readUnits(in, size, alignment, first, count, units.data(), present.data(), readers);
 }
 
 }  // namespace zanrs

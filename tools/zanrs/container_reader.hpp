@@ -8,10 +8,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine.hpp"
 #include "format.hpp"
+#include "pool.hpp"
 
 namespace zanrs {
 
@@ -44,8 +46,11 @@ std::uint64_t unitsThatCheck(RandomSource& in, std::uint64_t size, const Layout&
 
 // How far each segment of the file (the units from one copy position to
 // the next) has moved: bytes inserted or deleted shift everything after
-// them. A segment's copy is looked for where it belongs and, failing that,
-// within kSearch bytes of it; the copy found gives the segment's shift.
+// them. A segment's copy is looked for where it belongs, failing that
+// within kSearch bytes of it, and failing that anywhere in the file (one
+// scan, made the first time it is needed); the copy found gives the
+// segment's shift. So a stretch inserted or deleted, of any size, and
+// stretches duplicated or moved are read where they lie.
 class Alignment {
 public:
     static constexpr std::int64_t kSearch = 64 * 1024;
@@ -75,6 +80,8 @@ private:
     // The shift at which the copy of `unit` lies, if found; `stale` tells
     // whether its place held a sound copy of another description.
     std::optional<std::int64_t> locate(std::uint64_t unit, std::int64_t shift, bool& stale);
+    // The shift of the copy of `unit` found anywhere, nearest `shift`.
+    std::optional<std::int64_t> locateAnywhere(std::uint64_t unit, std::int64_t shift);
 
     RandomSource& in_;
     std::uint64_t size_;
@@ -82,6 +89,8 @@ private:
     std::vector<std::int64_t> shifts_;
     std::int64_t end_ = 0;
     std::vector<std::uint8_t> window_;
+    bool scanned_ = false;
+    std::vector<std::pair<std::uint64_t, std::int64_t>> anywhere_;  // (unit, shift), sorted
 };
 
 // Reads of one source from several threads, one at a time.
@@ -108,7 +117,10 @@ std::size_t readUnitsAt(RandomSource& in, std::uint64_t size, std::int64_t at, s
 
 // Reads the units [first, first + count) of the container (unit numbers as
 // in Layout) into `units`; present[j] says whether unit j was there.
+// With `readers`, the runs between copies are read on its threads (the
+// source must take concurrent reads).
 void readGroupUnits(RandomSource& in, std::uint64_t size, const Alignment& alignment, std::uint64_t first,
-                    std::uint64_t count, std::vector<std::uint8_t>& units, std::vector<std::uint8_t>& present);
+                    std::uint64_t count, std::vector<std::uint8_t>& units, std::vector<std::uint8_t>& present,
+                    WorkerPool* readers = nullptr);
 
 }  // namespace zanrs

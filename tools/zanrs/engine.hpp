@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0 OR MIT
 // The zanrs engine: protects data of any length into the container format
 // (format.hpp) and repairs or verifies such a container, with every core, in
-// memory bounded by a few groups per thread, whatever the data's length.
+// memory bounded by about nine groups' data (memoryForDepth), whatever the
+// data's length. Groups go through the stripe codec (libzandistripe).
 //
 //   zanrs::MemorySource in(data);             // or any Source
 //   zanrs::MemorySink protectedFile;          // or any Sink
@@ -57,13 +58,19 @@ public:
 };
 
 // Output. A sink that can rewrite what it wrote lets protect() complete the
-// header copies written before the data's length and hash were known.
+// header copies written before the data's length and hash were known. A
+// sink with parallel writes takes writeAt() from several threads at once,
+// at any offsets (protect() then writes only so); preallocate() tells it
+// the final size when it is known in advance.
 class Sink {
 public:
     virtual ~Sink() = default;
     virtual void write(const std::uint8_t* data, std::size_t size) = 0;
     virtual bool canRewrite() const { return false; }
     virtual void rewriteAt(std::uint64_t /*offset*/, const std::uint8_t* /*data*/, std::size_t /*size*/) {}
+    virtual bool parallelWrites() const { return false; }
+    virtual void writeAt(std::uint64_t /*offset*/, const std::uint8_t* /*data*/, std::size_t /*size*/) {}
+    virtual void preallocate(std::uint64_t /*size*/) {}
 };
 
 class MemorySource final : public Source {
@@ -112,6 +119,8 @@ struct ProtectOptions {
     // 3, or 2 for the previous format (no identity), which tests and older
     // readers need.
     std::uint16_t formatVersion = kFormatVersion;
+    // The data hash's kind (format 3; format 2 has only BLAKE2b); none: XXH3.
+    std::optional<HashKind> hashKind;
 };
 
 struct ProtectSummary {
@@ -120,6 +129,7 @@ struct ProtectSummary {
     int depth = 0;
     std::uint64_t dataLength = 0;
     std::uint64_t fileSize = 0;
+    HashKind hashKind = HashKind::xxh3Leaves;
     Digest dataHash{};
 };
 
@@ -152,10 +162,12 @@ struct RepairReport {
     std::uint64_t copiesDamaged = 0;
     std::uint64_t copiesStale = 0;
     std::uint64_t unitsDamaged = 0;   // data and parity units lost or failing their check
+    bool unitsDisplaced = false;      // stretches of the file found away from their place
     std::uint64_t codewordsDecoded = 0;
     std::uint64_t symbolsCorrected = 0;
     std::uint64_t codewordsUncorrectable = 0;
 
+    HashKind hashKind = HashKind::xxh3Leaves;
     bool hashKnown = false;
     bool hashMatches = false;
     // Bytes of the original that are not restored, merged into ranges.
@@ -179,7 +191,7 @@ struct RepairReport {
     // Something was damaged (and repaired, if intact()).
     bool damageFound() const {
         return unitsDamaged > 0 || copiesDamaged > 0 || symbolsCorrected > 0 || codewordsUncorrectable > 0 ||
-               fileSize != expectedSize || unexplainedBytes > 0;
+               fileSize != expectedSize || unexplainedBytes > 0 || unitsDisplaced;
     }
     bool legacyDamage = false;  // legacy format: uncorrectable codewords
 };

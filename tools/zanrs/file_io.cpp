@@ -382,6 +382,44 @@ void OutputFile::rewriteAt(std::uint64_t offset, const std::uint8_t* data, std::
     if (ZANRS_SEEK(fd_, end, SEEK_SET) < 0) fail(name_, "seek failed", errno);
 }
 
+bool OutputFile::parallelWrites() const {
+#ifdef _WIN32
+    return false;
+#else
+    return !toStandardOutput_;
+#endif
+}
+
+void OutputFile::writeAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size) {
+#ifdef _WIN32
+    rewriteAt(offset, data, size);
+#else
+    while (size > 0) {
+        const ssize_t n = pwrite(fd_, data, size < kMaxChunk ? size : kMaxChunk, static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail(name_, "write failed", errno);
+        }
+        if (n == 0) fail(name_, "write failed", ENOSPC);
+        data += n;
+        size -= static_cast<std::size_t>(n);
+        offset += static_cast<std::uint64_t>(n);
+    }
+#endif
+}
+
+void OutputFile::preallocate(std::uint64_t size) {
+#if defined(__linux__)
+    if (toStandardOutput_ || size == 0) return;
+    const int error = posix_fallocate(fd_, 0, static_cast<off_t>(size));
+    // No room is a failure now rather than later; a file system that cannot
+    // preallocate just writes as it goes.
+    if (error == ENOSPC || error == EFBIG) fail(name_, "write failed", error);
+#else
+    (void)size;
+#endif
+}
+
 void OutputFile::commit() {
     if (toStandardOutput_) return;
     if (ZANRS_SYNC(fd_) != 0) fail(name_, "cannot flush to the device", errno);

@@ -55,6 +55,13 @@ public:
     void write(const std::uint8_t* data, std::size_t size) override;
     bool canRewrite() const override { return !toStandardOutput_; }
     void rewriteAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size) override;
+    // Positional writes from any thread (not to standard output, nor on
+    // Windows, whose C runtime has no positional write).
+    bool parallelWrites() const override;
+    void writeAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size) override;
+    // Gives the file its space at once, so the blocks are not found one
+    // write at a time; where the file system cannot, nothing happens.
+    void preallocate(std::uint64_t size) override;
     // Flushes to the device and renames the temporary file over the
     // destination.
     void commit();

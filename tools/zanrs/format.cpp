@@ -30,7 +30,7 @@ std::string checkCodeRanges(const CodeSpec& c) {
     return {};
 }
 
-int defaultDepth(const CodeSpec& code) { return code.k * 80; }
+int defaultDepth(const CodeSpec& code) { return code.k * 148; }
 
 std::string checkDepth(const CodeSpec& code, int depth) {
     if (depth < 1 || depth > kMaxDepth) return "the depth must be 1 .. " + std::to_string(kMaxDepth) + " data units";
@@ -41,6 +41,32 @@ std::string checkDepth(const CodeSpec& code, int depth) {
         return "groups of " + std::to_string(depth) + " data units (the last up to twice that) need more than " +
                std::to_string(kMaxGroupStream >> 20) + " MiB with this code";
     return {};
+}
+
+std::uint64_t memoryForDepth(const CodeSpec&, int depth) {
+    return 9 * static_cast<std::uint64_t>(depth) * kPayloadSize;
+}
+
+std::uint64_t decodeMemoryForDepth(const CodeSpec& code, int depth) {
+    const std::uint64_t units = 2 * static_cast<std::uint64_t>(depth);
+    const std::uint64_t stream = ceilDiv(units * kUnitSize, static_cast<std::uint64_t>(code.k)) *
+                                 static_cast<std::uint64_t>(code.n);
+    // The decoders' work buffers and lists of fixes, 2 MiB a thread for 16.
+    constexpr std::uint64_t kThreadBuffers = std::uint64_t{32} << 20;
+    return 2 * units * kUnitSize + stream + 2 * units * kPayloadSize + kThreadBuffers;
+}
+
+int depthForMemory(const CodeSpec& code, std::uint64_t bytes) {
+    int lo = 0, hi = kMaxDepth;
+    while (lo < hi) {  // the deepest that fits both bounds; fitting shrinks as depth grows
+        const int mid = lo + (hi - lo + 1) / 2;
+        if (checkDepth(code, mid).empty() && memoryForDepth(code, mid) <= bytes &&
+            decodeMemoryForDepth(code, mid) <= kDefaultMemory)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo;
 }
 
 UnitBytes writeCopy(const HeaderCopy& h) {
@@ -60,7 +86,7 @@ UnitBytes writeCopy(const HeaderCopy& h) {
     if (h.version >= 3) {
         put32(&b[28], static_cast<std::uint32_t>(kCopySpacing));
         if (h.identity) std::memcpy(&b[kIdentityAt], h.identity->data(), h.identity->size());
-        b[kHashKindAt] = 0;
+        b[kHashKindAt] = static_cast<std::uint8_t>(h.hashKind);
         b[kCheckKindAt] = 0;
         b[kContentAt] = 0;
     }
@@ -86,7 +112,7 @@ std::optional<HeaderCopy> readCopy(const std::uint8_t* b, std::string& error) {
         return std::nullopt;
     }
     if (version >= 3 &&
-        (get32(&b[28]) != kCopySpacing || b[kHashKindAt] != 0 || b[kCheckKindAt] != 0 || b[kContentAt] != 0)) {
+        (get32(&b[28]) != kCopySpacing || b[kHashKindAt] > 1 || b[kCheckKindAt] != 0 || b[kContentAt] != 0)) {
         error = "a copy spacing, data hash, unit check or content this version of zanrs does not know";
         return std::nullopt;
     }
@@ -99,6 +125,7 @@ std::optional<HeaderCopy> readCopy(const std::uint8_t* b, std::string& error) {
     }
     HeaderCopy h;
     h.version = static_cast<std::uint16_t>(version);
+    h.hashKind = version >= 3 ? static_cast<HashKind>(b[kHashKindAt]) : HashKind::blake2bLeaves;
     if (version >= 3) {
         Identity id;
         std::memcpy(id.data(), &b[kIdentityAt], id.size());
@@ -145,6 +172,7 @@ std::optional<HeaderCopy> readCopy(const std::uint8_t* b, std::string& error) {
 bool sameDescription(const HeaderCopy& a, const HeaderCopy& b) {
     auto agree = [](const auto& x, const auto& y) { return !x || !y || *x == *y; };
     return a.version == b.version && a.identity == b.identity && a.code == b.code && a.depth == b.depth &&
+           a.hashKind == b.hashKind &&
            agree(a.dataLength, b.dataLength) && agree(a.dataHash, b.dataHash);
 }
 
@@ -170,7 +198,28 @@ void sealUnit(const UnitKey& key, std::uint64_t unit, Role role, std::uint8_t* b
 }
 
 bool unitSound(const UnitKey& key, std::uint64_t unit, Role role, const std::uint8_t* bytes) {
-    if (get32(bytes + kPayloadSize) != unitCheck(key, unit, role, bytes)) return false;
+    return unitSoundWith(unitCheck(key, unit, role, bytes), bytes);
+}
+
+void unitChecks(const UnitKey& key, const std::uint64_t* units, std::size_t count, Role role,
+                const std::uint8_t* const* payloads, std::uint32_t* checks) {
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        std::uint32_t crc[4];
+        for (int s = 0; s < 4; ++s) {
+            std::uint8_t number[8];
+            put64(number, units[i + static_cast<std::size_t>(s)]);
+            if (key.bound) number[7] = static_cast<std::uint8_t>(role);
+            crc[s] = crc32c(key.bound ? key.seed : 0, number, 8);
+        }
+        crc32cFour(crc, payloads + i, kPayloadSize);
+        for (int s = 0; s < 4; ++s) checks[i + static_cast<std::size_t>(s)] = crc[s];
+    }
+    for (; i < count; ++i) checks[i] = unitCheck(key, units[i], role, payloads[i]);
+}
+
+bool unitSoundWith(std::uint32_t check, const std::uint8_t* bytes) {
+    if (get32(bytes + kPayloadSize) != check) return false;
     // A blanked sector may by chance carry a matching check; it is lost all
     // the same.
     for (std::size_t i = 1; i < kUnitSize; ++i)

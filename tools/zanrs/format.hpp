@@ -53,7 +53,8 @@
 //   40   8  data length L in bytes
 //   48  32  data hash (see dataHash)
 //   80  16  identity (version 3)
-//   96   1  data hash kind: 0 BLAKE2b-256 over 64 KiB leaves (version 3)
+//   96   1  data hash kind: 0 BLAKE2b-256 over 64 KiB leaves, 1 XXH3-128
+//           over 1 MiB leaves (data_hash.hpp; version 3, else 0)
 //   97   1  unit check kind: 0 CRC-32C as above (version 3)
 //   98   1  content: 0 the data itself, in the data units (version 3)
 //   99 409  reserved, 0
@@ -103,6 +104,9 @@ struct CodeSpec {
 
 using Identity = std::array<std::uint8_t, 16>;
 
+// How the data hash is computed (data_hash.hpp).
+enum class HashKind : std::uint8_t { blake2bLeaves = 0, xxh3Leaves = 1 };
+
 struct HeaderCopy {
     std::uint16_t version = kFormatVersion;
     std::optional<Identity> identity;  // version 3 always has one
@@ -112,6 +116,7 @@ struct HeaderCopy {
     bool lastUnit = false;
     std::optional<std::uint64_t> dataLength;
     std::optional<Digest> dataHash;
+    HashKind hashKind = HashKind::xxh3Leaves;  // version 2: always BLAKE2b
 };
 
 using UnitBytes = std::array<std::uint8_t, kUnitSize>;
@@ -123,12 +128,28 @@ constexpr std::uint8_t kSignature[8] = {'Z', 'A', 'N', 'R', 'S', '\r', '\n', 0x1
 // is built).
 std::string checkCodeRanges(const CodeSpec& code);
 
-// The default depth: about 41000 codewords per group (9 MiB of data for
-// RS(255,223)), so a lost 4 KiB page costs each codeword at most one
-// symbol, a 64 KiB hole two and a 1 MiB hole 27 of the 32 it can restore.
+// The default depth: 148 k data units, 16 MiB of data per group whatever
+// the code (a file of up to 32 MiB is one group), so one hole of up to
+// the parity's share of a group, wherever it lies, is repaired: for
+// RS(255,223) a lost 4 KiB page costs each codeword at most two symbols and
+// a 2 MiB hole 15 of the 32 it can restore. A group then takes at most
+// 39 MiB in memory (the last, of up to twice the depth).
 int defaultDepth(const CodeSpec& code);
 // Empty when groups of `depth` data units fit in memory, else why not.
 std::string checkDepth(const CodeSpec& code, int depth);
+// What encoding holds at once, about, for groups of `depth` data units: it
+// reads ahead three groups of data and writes one while it encodes the
+// next; nine groups' data bound it.
+std::uint64_t memoryForDepth(const CodeSpec& code, int depth);
+// What decoding holds at once for such groups: two groups of units (one
+// read ahead), one stream and two groups of output, for the last group,
+// which may be twice as deep, and the decoders' work buffers (16 threads).
+std::uint64_t decodeMemoryForDepth(const CodeSpec& code, int depth);
+// The deepest groups that the format allows, whose encoding fits in
+// `bytes` and whose decoding fits in kDefaultMemory (0 when none do).
+int depthForMemory(const CodeSpec& code, std::uint64_t bytes);
+// The default bound on that memory.
+constexpr std::uint64_t kDefaultMemory = std::uint64_t{256} << 20;
 
 // Writes a copy in the copy's own version (3, or 2 for tests and old
 // readers); a version 3 copy without an identity gets the zero identity.
@@ -157,6 +178,12 @@ struct UnitKey {
 std::uint32_t unitCheck(const UnitKey& key, std::uint64_t unit, Role role, const std::uint8_t* payload);
 void sealUnit(const UnitKey& key, std::uint64_t unit, Role role, std::uint8_t* bytes);  // writes the check
 bool unitSound(const UnitKey& key, std::uint64_t unit, Role role, const std::uint8_t* bytes);
+// The checks of `count` units of one role: unit numbers units[i], payloads
+// at payloads[i] (four at a time where there are four).
+void unitChecks(const UnitKey& key, const std::uint64_t* units, std::size_t count, Role role,
+                const std::uint8_t* const* payloads, std::uint32_t* checks);
+// Whether a unit holds the check given and is not blank.
+bool unitSoundWith(std::uint32_t check, const std::uint8_t* bytes);
 
 // Where everything of a protected file of L data bytes lies. Unit numbers
 // count only data and parity units unless they say "file".
@@ -203,10 +230,8 @@ private:
 
 inline bool isCopyUnit(std::uint64_t unit) { return unit % kCopySpacing == 0; }
 
-// The data hash: BLAKE2b-256 of L (8 bytes little-endian) followed by the
-// BLAKE2b-256 digests of the data's leaves. Leaves are the data cut at
-// every group boundary and every kLeafSize bytes within a group, so groups
-// can be hashed in parallel.
+// The BLAKE2b kind's leaves: the data cut at every group boundary and every
+// kLeafSize bytes within a group (data_hash.hpp).
 constexpr std::size_t kLeafSize = std::size_t{1} << 16;
 
 }  // namespace zanrs

@@ -6,22 +6,30 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "codeword_codec.hpp"
 #include "format.hpp"
 #include "pool.hpp"
+#include "zandi_stripe.hpp"
 
 namespace zanrs {
 
-// Per-thread codecs of one code.
+// Per-thread codecs of one code. Codes the stripe codec takes (root step 1,
+// conventional basis) also get it, shared by every thread, and a work
+// buffer per thread for its verify and correct.
 class CodecSet {
 public:
     CodecSet(const CodeSpec& code, unsigned threads);
     CodewordCodec& operator[](unsigned worker) { return *codecs_[worker]; }
+    const zandi::StripeCodec* stripe() const { return stripe_ ? &*stripe_ : nullptr; }
+    std::uint8_t* stripeBuffer(unsigned worker) { return stripeBuffers_[worker].data(); }
 
 private:
     std::vector<std::unique_ptr<CodewordCodec>> codecs_;
+    std::optional<zandi::StripeCodec> stripe_;
+    std::vector<std::vector<std::uint8_t>> stripeBuffers_;
 };
 
 // The symbols of one group: positions 0 .. d*n - 1 (see format.hpp).
@@ -50,6 +58,8 @@ public:
     void encodeParity(WorkerPool& pool, CodecSet& codecs);
     // Writes parity unit j (512 bytes, check included) to `unit`.
     void sealParityUnit(std::uint64_t j, std::uint8_t* unit);
+    // Every parity unit, sealed, to `units` (parity units * 512 bytes).
+    void sealParityUnits(std::uint8_t* units, WorkerPool& pool);
 
     struct RepairCounts {
         std::uint64_t decoded = 0;
@@ -68,6 +78,12 @@ private:
     // Unit of stream position p (data units first, then parity units), or
     // -1 for the zeros that are not stored.
     std::int64_t unitOf(std::uint64_t p) const;
+    // Marks every column that holds a symbol of an unsound unit.
+    std::vector<std::uint8_t> touchedColumns(const std::vector<std::uint8_t>& sound) const;
+    void encodeByCodeword(WorkerPool& pool, CodecSet& codecs);
+    RepairCounts repairByCodeword(std::vector<std::uint8_t>& sound, const std::vector<std::uint8_t>& touched,
+                                  WorkerPool& pool, CodecSet& codecs);
+    RepairCounts repairByStripe(const std::vector<std::uint8_t>& sound, WorkerPool& pool, CodecSet& codecs);
     bool recheck(std::vector<std::uint8_t>& sound, const std::vector<std::int64_t>& parityChecks, WorkerPool& pool);
 
     Layout::Group group_;

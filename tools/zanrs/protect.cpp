@@ -2,9 +2,10 @@
 // protect(): the writing side of the engine.
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <future>
 #include <stdexcept>
 
-#include "async_sink.hpp"
 #include "codeword_codec.hpp"
 #include "data_hash.hpp"
 #include "engine.hpp"
@@ -16,10 +17,13 @@ namespace zanrs {
 namespace {
 
 // Writes the units of a container in order, with a header copy wherever one
-// belongs.
+// belongs. To a sink with parallel writes, a group's units go as pieces at
+// their offsets, written by several threads at once, so no single thread
+// bounds how fast the file is written.
 class ContainerWriter {
 public:
-    ContainerWriter(Sink& out, const HeaderCopy& base) : out_(out), base_(base) {}
+    ContainerWriter(Sink& out, const HeaderCopy& base, unsigned writers)
+        : out_(out), base_(base), parallel_(out.parallelWrites()), writers_(parallel_ ? writers : 1) {}
 
     void know(std::uint64_t length, std::optional<Digest> hash) {
         base_.dataLength = length;
@@ -31,12 +35,21 @@ public:
             if (isCopyUnit(fileUnit_)) writeCopy(false);
             const std::uint64_t room = kCopySpacing - fileUnit_ % kCopySpacing;
             const std::uint64_t run = std::min(count, room);
-            out_.write(units, static_cast<std::size_t>(run * kUnitSize));
+            put(units, static_cast<std::size_t>(run * kUnitSize));
             units += run * kUnitSize;
             count -= run;
             fileUnit_ += run;
-            offset_ += run * kUnitSize;
         }
+    }
+
+    // Writes the pieces gathered since the last flush (parallel writes).
+    void flush() {
+        if (!parallel_) return;
+        writers_.run(pieces_.size(), [&](std::size_t i, unsigned) {
+            out_.writeAt(pieces_[i].offset, pieces_[i].data, pieces_[i].size);
+        });
+        pieces_.clear();
+        copies_.clear();
     }
 
     // The last copy, then the copies written before the length and hash were
@@ -44,34 +57,62 @@ public:
     std::uint64_t finish() {
         if (fileUnit_ == 0) writeCopy(false);
         writeCopy(true);
+        flush();
         if (out_.canRewrite()) {
             for (const std::uint64_t unit : incomplete_) {
                 HeaderCopy copy = base_;
                 copy.unit = unit;
                 const UnitBytes bytes = zanrs::writeCopy(copy);
-                out_.rewriteAt(unit * kUnitSize, bytes.data(), bytes.size());
+                if (parallel_)
+                    out_.writeAt(unit * kUnitSize, bytes.data(), bytes.size());
+                else
+                    out_.rewriteAt(unit * kUnitSize, bytes.data(), bytes.size());
             }
         }
         return offset_;
     }
 
 private:
+    struct Piece {
+        std::uint64_t offset;
+        const std::uint8_t* data;
+        std::size_t size;
+    };
+    static constexpr std::size_t kPiece = std::size_t{1} << 20;
+
+    void put(const std::uint8_t* data, std::size_t size) {
+        if (!parallel_) {
+            out_.write(data, size);
+            offset_ += size;
+            return;
+        }
+        for (std::size_t at = 0; at < size; at += kPiece) {
+            const std::size_t take = std::min(kPiece, size - at);
+            pieces_.push_back({offset_, data + at, take});
+            offset_ += take;
+        }
+    }
+
     void writeCopy(bool last) {
         HeaderCopy copy = base_;
         copy.unit = fileUnit_;
         copy.lastUnit = last;
         if (!copy.dataLength || !copy.dataHash) incomplete_.push_back(fileUnit_);
-        const UnitBytes bytes = zanrs::writeCopy(copy);
-        out_.write(bytes.data(), bytes.size());
+        copies_.push_back(zanrs::writeCopy(copy));
+        put(copies_.back().data(), copies_.back().size());
+        if (!parallel_) copies_.clear();
         ++fileUnit_;
-        offset_ += kUnitSize;
     }
 
     Sink& out_;
     HeaderCopy base_;
+    bool parallel_;
+    WorkerPool writers_;
     std::uint64_t fileUnit_ = 0;
     std::uint64_t offset_ = 0;
     std::vector<std::uint64_t> incomplete_;
+    std::vector<Piece> pieces_;
+    std::deque<UnitBytes> copies_;  // stable until flushed
 };
 
 // One group encoded: its data units (in the stream), parity units, leaves.
@@ -82,22 +123,21 @@ struct EncodedGroup {
     std::vector<Digest> leaves;
 };
 
-void encodeGroup(const Layout& layout, const Layout::Group& group, const std::uint8_t* data, WorkerPool& pool,
-                 CodecSet& codecs, EncodedGroup& e) {
+void encodeGroup(const Layout& layout, const Layout::Group& group, const std::uint8_t* data, HashKind hashKind,
+                 WorkerPool& pool, CodecSet& codecs, EncodedGroup& e) {
     e.group = group;
     GroupStream stream(layout, group, e.stream);
-    hashLeaves(data, group.dataBytes, pool, e.leaves);
+    hashLeaves(hashKind, data, group.dataBytes, pool, e.leaves);
     stream.fillData(data, pool);
     stream.encodeParity(pool, codecs);
     e.parityUnits.resize(static_cast<std::size_t>(group.parityUnits * kUnitSize));
-    pool.run(static_cast<std::size_t>(group.parityUnits), [&](std::size_t j, unsigned) {
-        stream.sealParityUnit(j, e.parityUnits.data() + j * kUnitSize);
-    });
+    stream.sealParityUnits(e.parityUnits.data(), pool);
 }
 
 void writeGroup(ContainerWriter& writer, const EncodedGroup& e) {
     writer.writeUnits(e.stream.data(), e.group.dataUnits);
     writer.writeUnits(e.parityUnits.data(), e.group.parityUnits);
+    writer.flush();
 }
 
 std::size_t readFully(Source& in, std::uint8_t* data, std::size_t size) {
@@ -133,44 +173,82 @@ ProtectSummary protect(Source& in, std::optional<std::uint64_t> length, Sink& ou
     base.code = code;
     base.depth = depth;
     base.dataLength = length;
-    AsyncSink sink(out);
-    ContainerWriter writer(sink, base);
-    Blake2b root;
+    base.hashKind = base.version >= 3 ? options.hashKind.value_or(HashKind::xxh3Leaves) : HashKind::blake2bLeaves;
+    // A few writers fill the page cache side by side; more gain nothing.
+    ContainerWriter writer(out, base, std::min(4u, pool.size()));
+    if (length) out.preallocate(Layout(code, depth, *length, key).fileSize());
+    DataHashRoot root(base.hashKind);
 
-    // A group is written once more than two groups of data follow it, so
-    // the last group, which takes the rest, is known when it is made.
+    // Three stages overlap: the next chunk of input is read on one thread,
+    // the group is encoded on the pool, and the group before it is written
+    // on another thread, each from buffers of its own, so no data is copied
+    // between them. A group is written once more than two groups of data
+    // follow it, so the last group, which takes the rest, is known when it
+    // is made.
     const std::uint64_t groupData = static_cast<std::uint64_t>(depth) * kPayloadSize;
-    std::vector<std::uint8_t> pending(static_cast<std::size_t>(2 * groupData + 1));
-    std::size_t filled = 0;
-    std::uint64_t consumed = 0;
+    std::deque<std::vector<std::uint8_t>> ready;  // chunks of groupData bytes read, the first is group g's
+    std::vector<std::vector<std::uint8_t>> spare;
+    std::uint64_t readBytes = 0;
+    bool ended = false;
+    auto startRead = [&]() {
+        std::vector<std::uint8_t> buffer;
+        if (!spare.empty()) {
+            buffer = std::move(spare.back());
+            spare.pop_back();
+        }
+        return std::async(std::launch::async, [&in, groupData, buffer = std::move(buffer)]() mutable {
+            buffer.resize(static_cast<std::size_t>(groupData));
+            buffer.resize(readFully(in, buffer.data(), buffer.size()));
+            return std::move(buffer);
+        });
+    };
+    std::future<std::vector<std::uint8_t>> reading = startRead();
+    auto take = [&]() {
+        std::vector<std::uint8_t> chunk = reading.get();
+        readBytes += chunk.size();
+        if (length && readBytes > *length) throw IoError("the input grew while being read");
+        ended = chunk.size() < groupData;
+        if (!ended) reading = startRead();
+        if (!chunk.empty()) ready.push_back(std::move(chunk));
+    };
+    EncodedGroup encoded[2];
+    std::future<void> writing;
     std::uint64_t g = 0;
-    EncodedGroup encoded;
     for (;;) {
-        filled += readFully(in, pending.data() + filled, pending.size() - filled);
-        if (length && consumed + filled > *length) throw IoError("the input grew while being read");
-        if (filled < pending.size()) break;
+        while (!ended && ready.size() < 3) take();
+        if (ready.size() < 3) break;
         // Group g is a whole one: a layout of g + 3 whole groups shows where.
         const Layout whole(code, depth, (g + 3) * groupData, key);
-        encodeGroup(whole, whole.group(g), pending.data(), pool, codecs, encoded);
-        absorb(root, encoded.leaves);
-        writeGroup(writer, encoded);
-        std::memmove(pending.data(), pending.data() + groupData, static_cast<std::size_t>(filled - groupData));
-        filled -= static_cast<std::size_t>(groupData);
-        consumed += groupData;
+        EncodedGroup& e = encoded[g % 2];
+        encodeGroup(whole, whole.group(g), ready.front().data(), base.hashKind, pool, codecs, e);
+        root.absorb(e.leaves);
+        if (writing.valid()) writing.get();
+        writing = std::async(std::launch::async, [&writer, &e] { writeGroup(writer, e); });
+        spare.push_back(std::move(ready.front()));
+        ready.pop_front();
         ++g;
-        if (progress) progress(consumed, length.value_or(0));
+        if (progress) progress(g * groupData, length.value_or(0));
     }
-    const std::uint64_t total = consumed + filled;
+    if (writing.valid()) writing.get();
+    if (reading.valid()) reading.get();
+    const std::uint64_t consumed = g * groupData;
+    const std::uint64_t total = readBytes;
     if (length && total != *length) throw IoError("the input shrank while being read");
     if (total > kMaxDataLength) throw IoError("the input is too long");
+    // The rest, at most two groups and a byte, in one piece.
+    std::vector<std::uint8_t> pending;
+    pending.reserve(static_cast<std::size_t>(total - consumed));
+    for (const std::vector<std::uint8_t>& chunk : ready) pending.insert(pending.end(), chunk.begin(), chunk.end());
+    ready.clear();
+    spare.clear();
 
     const Layout layout(code, depth, total, key);
     std::vector<EncodedGroup> last(static_cast<std::size_t>(layout.groups() - g));
     std::uint64_t at = 0;
     for (std::size_t i = 0; i < last.size(); ++i) {
         const Layout::Group group = layout.group(g + i);
-        encodeGroup(layout, group, pending.data() + at, pool, codecs, last[i]);
-        absorb(root, last[i].leaves);
+        encodeGroup(layout, group, pending.data() + at, base.hashKind, pool, codecs, last[i]);
+        root.absorb(last[i].leaves);
         at += group.dataBytes;
     }
     ProtectSummary summary;
@@ -178,11 +256,11 @@ ProtectSummary protect(Source& in, std::optional<std::uint64_t> length, Sink& ou
     summary.code = code;
     summary.depth = depth;
     summary.dataLength = total;
-    summary.dataHash = finishDataHash(root, total);
+    summary.hashKind = base.hashKind;
+    summary.dataHash = root.finish(total);
     writer.know(total, summary.dataHash);
     for (const EncodedGroup& e : last) writeGroup(writer, e);
     summary.fileSize = writer.finish();
-    sink.finish();
     if (progress) progress(total, total);
     return summary;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <future>
+#include <optional>
 #include <stdexcept>
 
 #include "async_sink.hpp"
@@ -11,7 +12,7 @@
 #include "data_hash.hpp"
 #include "engine.hpp"
 #include "group_codec.hpp"
-#include "legacy_bridge.hpp"
+#include "legacy/legacy.hpp"
 #include "pool.hpp"
 
 namespace zanrs {
@@ -39,14 +40,38 @@ class GroupRepair {
 public:
     GroupRepair(const Layout& layout, const Layout::Group& group, WorkerPool& pool, CodecSet& codecs,
                 std::vector<std::uint8_t>& streamStorage)
-        : group_(group), key_(layout.unitKey()), pool_(pool), codecs_(codecs), stream_(layout, group, streamStorage) {}
+        : layout_(layout), group_(group), key_(layout.unitKey()), pool_(pool), codecs_(codecs),
+          streamStorage_(streamStorage) {}
 
     // Marks the units that check; parity units' checks are kept for later.
     void check(const std::vector<std::uint8_t>& units, const std::vector<std::uint8_t>& present) {
         sound_.assign(static_cast<std::size_t>(group_.units()), 0);
         parityChecks_.assign(static_cast<std::size_t>(group_.parityUnits), -1);
-        forEachUnit(pool_, group_.units(), [&](std::size_t u) {
-            if (present[u]) accept(u, &units[u * kUnitSize]);
+        // Four units' checks at a time, in runs of one role.
+        constexpr std::uint64_t per = 256;
+        const std::uint64_t count = group_.units();
+        pool_.run(static_cast<std::size_t>((count + per - 1) / per), [&](std::size_t t, unsigned) {
+            std::uint64_t u = t * per;
+            const std::uint64_t end = std::min<std::uint64_t>(count, u + per);
+            std::uint64_t numbers[per];
+            const std::uint8_t* payloads[per];
+            std::uint32_t checks[per];
+            while (u < end) {
+                const Role role = u < group_.dataUnits ? Role::data : Role::parity;
+                const std::uint64_t stop = role == Role::data ? std::min(end, group_.dataUnits) : end;
+                for (std::uint64_t v = u; v < stop; ++v) {
+                    numbers[v - u] = Layout::fileUnit(group_.firstUnit + v);
+                    payloads[v - u] = &units[v * kUnitSize];
+                }
+                unitChecks(key_, numbers, static_cast<std::size_t>(stop - u), role, payloads, checks);
+                for (std::uint64_t v = u; v < stop; ++v) {
+                    const std::uint32_t check = checks[v - u];
+                    if (!present[v] || !unitSoundWith(check, &units[v * kUnitSize])) continue;
+                    sound_[v] = 1;
+                    if (role == Role::parity) parityChecks_[v - group_.dataUnits] = check;
+                }
+                u = stop;
+            }
         });
     }
 
@@ -69,30 +94,40 @@ public:
     // Builds the symbol stream from the units and repairs it; the counts go
     // to `report`.
     void repair(const std::vector<std::uint8_t>& units, RepairReport& report) {
-        std::memset(stream_.symbols() + group_.dataUnits * kUnitSize, 0,
-                    static_cast<std::size_t>(stream_.parityStart() - group_.dataUnits * kUnitSize));
+        const std::uint64_t bad = static_cast<std::uint64_t>(std::count(sound_.begin(), sound_.end(), 0));
+        // A group whose units all check is its data as read: no stream.
+        direct_ = bad == 0 ? units.data() : nullptr;
+        if (bad == 0) return;
+        stream_.emplace(layout_, group_, streamStorage_);
+        std::memset(stream_->symbols() + group_.dataUnits * kUnitSize, 0,
+                    static_cast<std::size_t>(stream_->parityStart() - group_.dataUnits * kUnitSize));
         forEachUnit(pool_, group_.units(), [&](std::size_t u) {
             if (u < group_.dataUnits)
-                std::memcpy(stream_.dataUnit(u), &units[u * kUnitSize], kUnitSize);
+                std::memcpy(stream_->dataUnit(u), &units[u * kUnitSize], kUnitSize);
             else
-                std::memcpy(stream_.paritySegment(u - group_.dataUnits), &units[u * kUnitSize], kPayloadSize);
+                std::memcpy(stream_->paritySegment(u - group_.dataUnits), &units[u * kUnitSize], kPayloadSize);
         });
-        const std::uint64_t bad = static_cast<std::uint64_t>(std::count(sound_.begin(), sound_.end(), 0));
-        if (bad == 0) return;
         report.unitsDamaged += bad;
-        const GroupStream::RepairCounts counts = stream_.repair(sound_, parityChecks_, pool_, codecs_);
+        const GroupStream::RepairCounts counts = stream_->repair(sound_, parityChecks_, pool_, codecs_);
         report.codewordsDecoded += counts.decoded;
         report.symbolsCorrected += counts.corrected;
         report.codewordsUncorrectable += counts.uncorrectable;
     }
 
-    // The group's data as repaired; the data units that still fail their
-    // check go to `report` as ranges of the original.
-    void extract(std::vector<std::uint8_t>& data, RepairReport& report) {
-        data.resize(static_cast<std::size_t>(group_.dataBytes));
-        forEachUnit(pool_, group_.dataUnits, [&](std::size_t j) {
-            std::memcpy(&data[j * kPayloadSize], stream_.dataUnit(j), static_cast<std::size_t>(dataIn(j)));
-        });
+    // The group's data units as repaired: the units as read when all check,
+    // else the stream's.
+    const std::uint8_t* dataUnits() { return direct_ != nullptr ? direct_ : stream_->symbols(); }
+
+    // The group's data as repaired (to `data` when not null); the data units
+    // that still fail their check go to `report` as ranges of the original.
+    void extract(std::vector<std::uint8_t>* data, RepairReport& report) {
+        if (data != nullptr) {
+            data->resize(static_cast<std::size_t>(group_.dataBytes));
+            const std::uint8_t* units = dataUnits();
+            forEachUnit(pool_, group_.dataUnits, [&](std::size_t j) {
+                std::memcpy(&(*data)[j * kPayloadSize], units + j * kUnitSize, static_cast<std::size_t>(dataIn(j)));
+            });
+        }
         for (std::uint64_t j = 0; j < group_.dataUnits; ++j) {
             if (sound_[static_cast<std::size_t>(j)]) continue;
             addRange(report.unrepaired, group_.dataOffset + j * kPayloadSize, dataIn(j));
@@ -116,13 +151,16 @@ private:
         return true;
     }
 
+    const Layout& layout_;
     Layout::Group group_;
     UnitKey key_;
     WorkerPool& pool_;
     CodecSet& codecs_;
-    GroupStream stream_;
+    std::vector<std::uint8_t>& streamStorage_;
+    std::optional<GroupStream> stream_;  // made only for a group with damage
     std::vector<std::uint8_t> sound_;
     std::vector<std::int64_t> parityChecks_;
+    const std::uint8_t* direct_ = nullptr;
 };
 
 // Notes on how the file differs from what was written: displacements and
@@ -173,6 +211,7 @@ RepairReport repair(RandomSource& in, Sink* out, const RepairOptions& options, c
     if (!why.empty()) throw FormatError("the header names a code that cannot be built: " + why);
     fillReportCode(report, copy, size);
     report.hashKnown = copy.dataHash.has_value();
+    report.hashKind = copy.hashKind;
 
     const Layout layout(copy.code, copy.depth, *copy.dataLength, UnitKey::of(copy));
     report.expectedSize = layout.fileSize();
@@ -182,9 +221,25 @@ RepairReport repair(RandomSource& in, Sink* out, const RepairOptions& options, c
 
     WorkerPool pool(options.threads);
     CodecSet codecs(copy.code, pool.size());
+    // Output: to a sink with parallel writes, each group's data goes at its
+    // offset in 1 MiB pieces written by a few threads, while the next group
+    // is worked on; any other sink is written in order through a queue.
+    const bool parallel = out != nullptr && out->parallelWrites();
     std::optional<AsyncSink> sink;
-    if (out != nullptr) sink.emplace(*out);
-    Blake2b root;
+    if (out != nullptr && !parallel) sink.emplace(*out);
+    WorkerPool writers(parallel ? std::min(4u, pool.size()) : 1u);
+    std::vector<std::uint8_t> outputs[2];
+    std::future<void> writing;
+    auto writeAt = [&](std::uint64_t offset, std::vector<std::uint8_t>& bytes) {
+        return std::async(std::launch::async, [&, offset] {
+            constexpr std::size_t kPiece = std::size_t{1} << 20;
+            writers.run((bytes.size() + kPiece - 1) / kPiece, [&](std::size_t i, unsigned) {
+                const std::size_t at = i * kPiece;
+                out->writeAt(offset + at, bytes.data() + at, std::min(kPiece, bytes.size() - at));
+            });
+        });
+    };
+    DataHashRoot root(copy.hashKind);
     std::vector<std::uint8_t> streamStorage, data;
     std::vector<Digest> leaves;
     // The next group is read on another thread while this one is worked on;
@@ -194,11 +249,14 @@ RepairReport repair(RandomSource& in, Sink* out, const RepairOptions& options, c
     struct Unread {
         std::vector<std::uint8_t> units, present;
     } buffers[2];
+    // A few readers side by side: copying from the page cache is then not
+    // one thread's work.
+    WorkerPool readers(std::min(4u, pool.size()));
     auto readAhead = [&](std::uint64_t g) {
         return std::async(std::launch::async, [&, g] {
             const Layout::Group next = layout.group(g);
             Unread& b = buffers[g % 2];
-            readGroupUnits(source, size, alignment, next.firstUnit, next.units(), b.units, b.present);
+            readGroupUnits(source, size, alignment, next.firstUnit, next.units(), b.units, b.present, &readers);
         });
     };
     std::future<void> ahead;
@@ -221,16 +279,29 @@ RepairReport repair(RandomSource& in, Sink* out, const RepairOptions& options, c
         work.check(read.units, read.present);
         work.realign(read.units, source, size, alignment);
         work.repair(read.units, report);
-        work.extract(data, report);
-        hashLeaves(data.data(), group.dataBytes, pool, leaves);
-        absorb(root, leaves);
+        // Verifying needs the data only for the hash, which reads the units.
+        // A group's output buffer is free again: the write of two groups
+        // ago was waited for before the last one started.
+        std::vector<std::uint8_t>& bytes = parallel ? outputs[g % 2] : data;
+        work.extract(out != nullptr ? &bytes : nullptr, report);
+        // Contiguous data, when there, hash faster than the units' pieces.
+        if (out != nullptr)
+            hashLeaves(copy.hashKind, bytes.data(), group.dataBytes, pool, leaves);
+        else
+            hashLeavesOfUnits(copy.hashKind, work.dataUnits(), group.dataBytes, pool, leaves);
+        root.absorb(leaves);
         if (sink) sink->write(data.data(), data.size());
-        report.bytesWritten += data.size();
+        if (parallel) {
+            if (writing.valid()) writing.get();
+            writing = writeAt(group.dataOffset, bytes);
+        }
+        report.bytesWritten += group.dataBytes;
         if (progress) progress(group.dataOffset + group.dataBytes, layout.dataLength());
     }
+    if (writing.valid()) writing.get();
     if (sink) sink->finish();
     if (report.hashKnown) {
-        const Digest hash = finishDataHash(root, layout.dataLength());
+        const Digest hash = root.finish(layout.dataLength());
         report.hashMatches = hash == *copy.dataHash;
         if (!report.hashMatches && report.unrepairedBytes == 0 && report.bytesWritten == layout.dataLength())
             report.notes.push_back("every unit checks but the data hash differs: the output cannot be trusted");

@@ -55,6 +55,14 @@ std::string jsonCode(const CodeSpec& c, int depth) {
         .done();
 }
 
+const char* hashKindName(HashKind kind) { return kind == HashKind::xxh3Leaves ? "xxh3-128" : "blake2b-256"; }
+
+// The digest's significant bytes: 16 for XXH3-128, all 32 for BLAKE2b.
+std::string hexDigestOf(HashKind kind, const Digest& d) {
+    const std::string all = hexDigest(d);
+    return kind == HashKind::xxh3Leaves ? all.substr(0, 32) : all;
+}
+
 }  // namespace
 
 std::string hexDigest(const Digest& d) {
@@ -118,6 +126,7 @@ std::string jsonRepair(const std::string& command, const std::string& file, cons
                .number("symbolsCorrected", r.symbolsCorrected)
                .number("codewordsUncorrectable", r.codewordsUncorrectable)
                .text("dataHash", hash)
+               .text("dataHashKind", r.legacyFormat ? "none" : hashKindName(r.hashKind))
                .number("unrepairedBytes", r.unrepairedBytes)
                .raw("unrepaired", ranges)
                .raw("notes", notes)
@@ -135,7 +144,8 @@ std::string jsonProtect(const std::string& file, const ProtectSummary& s) {
                .raw("code", jsonCode(s.code, s.depth))
                .number("dataLength", s.dataLength)
                .number("fileSize", s.fileSize)
-               .text("dataHash", hexDigest(s.dataHash))
+               .text("dataHashKind", hashKindName(s.hashKind))
+               .text("dataHash", hexDigestOf(s.hashKind, s.dataHash))
                .done() +
            "\n";
 }

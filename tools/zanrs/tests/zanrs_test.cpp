@@ -22,7 +22,7 @@
 #include "codeword_codec.hpp"
 #include "engine.hpp"
 #include "format.hpp"
-#include "legacy.hpp"
+#include "legacy/v1.hpp"
 #include "little_endian.hpp"
 
 #ifndef _WIN32
@@ -33,6 +33,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
+
+#define XXH_INLINE_ALL
+#include "xxhash.h"
 
 namespace {
 
@@ -81,6 +84,28 @@ TEST(ZanrsChecksum, Crc32cKnownValueAndInstructionAgreesWithTable) {
             EXPECT_EQ(zanrs::crc32c(zanrs::crc32c(0, data.data() + start, half), data.data() + start + half, size - half),
                       whole);
         }
+}
+
+// Four interleaved chains give what four separate ones do, from any start
+// values, lengths and alignments; and so do the batched unit checks.
+TEST(ZanrsChecksum, FourCrcsAtOnceAndBatchedUnitChecks) {
+    const Bytes data = randomBytes(4 * 600, 9);
+    for (const std::size_t size : {0, 1, 7, 8, 9, 63, 508, 511}) {
+        const std::uint8_t* p[4] = {&data[1], &data[600 + 3], &data[1200 + 8], &data[1800 + 5]};
+        std::uint32_t crc[4] = {0, 1, 0xFFFFFFFFu, 0x12345678u}, want[4];
+        for (int s = 0; s < 4; ++s) want[s] = zanrs::crc32cPortable(crc[s], p[s], size);
+        zanrs::crc32cFour(crc, p, size);
+        for (int s = 0; s < 4; ++s) EXPECT_EQ(crc[s], want[s]) << size << " " << s;
+    }
+    const zanrs::UnitKey keys[] = {zanrs::UnitKey::unbound(), zanrs::UnitKey::of(zanrs::Identity{7})};
+    for (const zanrs::UnitKey& key : keys) {
+        const std::uint64_t numbers[] = {1, 2, 2047, 2049, 5, 1u << 30, 9};
+        const std::uint8_t* payloads[7];
+        for (int i = 0; i < 7; ++i) payloads[i] = &data[static_cast<std::size_t>(i) * 300];
+        std::uint32_t checks[7];
+        zanrs::unitChecks(key, numbers, 7, zanrs::Role::parity, payloads, checks);
+        for (int i = 0; i < 7; ++i) EXPECT_EQ(checks[i], zanrs::unitCheck(key, numbers[i], zanrs::Role::parity, payloads[i]));
+    }
 }
 
 TEST(ZanrsChecksum, Blake2bKnownDigestsAndIncrementalUpdates) {
@@ -403,6 +428,64 @@ TEST(ZanrsEngine, IdentityIsFreshUnlessFixedAndVersionTwoStillReads) {
     EXPECT_THROW(zanrs::protectBuffer(data, o), std::invalid_argument);
 }
 
+// The data hash as written by default: XXH3-128 of the 1 MiB leaves'
+// XXH3-128 digests and then of the length, computed here from the hash
+// itself; BLAKE2b files (older version 3 ones) still verify and still see
+// damage the unit checks cannot.
+TEST(ZanrsEngine, DataHashKindsAreRecordedAndChecked) {
+    const Bytes data = mixedData((3u << 20) + 12345, 7);
+    zanrs::ProtectOptions o = options(255, 223, 3000, 2);
+    Bytes file = zanrs::protectBuffer(data, o);
+    std::string why;
+    const std::optional<zanrs::HeaderCopy> copy = zanrs::readCopy(file.data(), why);
+    ASSERT_TRUE(copy && copy->dataHash) << why;
+    EXPECT_EQ(copy->hashKind, zanrs::HashKind::xxh3Leaves);
+    XXH3_state_t* root = XXH3_createState();
+    XXH3_128bits_reset(root);
+    // Leaves restart at every group (3000 data units here).
+    const zanrs::Layout layout(o.code, 3000, data.size());
+    for (std::uint64_t g = 0; g < layout.groups(); ++g) {
+        const zanrs::Layout::Group group = layout.group(g);
+        for (std::uint64_t at = 0; at < group.dataBytes; at += std::uint64_t{1} << 20) {
+            const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(1u << 20, group.dataBytes - at));
+            XXH128_canonical_t leaf;
+            XXH128_canonicalFromHash(&leaf, XXH3_128bits(&data[group.dataOffset + at], take));
+            XXH3_128bits_update(root, leaf.digest, 16);
+        }
+    }
+    std::uint8_t length[8];
+    for (int i = 0; i < 8; ++i) length[i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(data.size()) >> (8 * i));
+    XXH3_128bits_update(root, length, 8);
+    XXH128_canonical_t expected;
+    XXH128_canonicalFromHash(&expected, XXH3_128bits_digest(root));
+    XXH3_freeState(root);
+    zanrs::Digest want{};
+    std::copy(std::begin(expected.digest), std::end(expected.digest), want.begin());
+    EXPECT_EQ(*copy->dataHash, want);
+
+    o.hashKind = zanrs::HashKind::blake2bLeaves;
+    Bytes old = zanrs::protectBuffer(data, o);
+    ASSERT_EQ(zanrs::readCopy(old.data(), why)->hashKind, zanrs::HashKind::blake2bLeaves);
+    Bytes back;
+    EXPECT_TRUE(zanrs::repairBuffer(old, &back).intact());
+    EXPECT_EQ(back, data);
+    // Two data units of the same group swapped with their checks fixed up
+    // to their new places pass every unit check; only the hash sees it.
+    for (Bytes* f : {&file, &old}) {
+        const zanrs::RepairReport before = zanrs::repairBuffer(*f, nullptr);
+        const zanrs::Layout l(o.code, 3000, data.size(), zanrs::UnitKey::of(*zanrs::readCopy(f->data(), why)));
+        std::uint8_t* a = f->data() + zanrs::Layout::fileUnit(10) * 512;
+        std::uint8_t* b = f->data() + zanrs::Layout::fileUnit(11) * 512;
+        std::swap_ranges(a, a + 508, b);
+        zanrs::sealUnit(l.unitKey(), zanrs::Layout::fileUnit(10), zanrs::Role::data, a);
+        zanrs::sealUnit(l.unitKey(), zanrs::Layout::fileUnit(11), zanrs::Role::data, b);
+        const zanrs::RepairReport after = zanrs::repairBuffer(*f, nullptr);
+        EXPECT_TRUE(before.intact());
+        EXPECT_FALSE(after.intact());
+        EXPECT_FALSE(after.hashMatches);
+    }
+}
+
 // ---- Engine: the damage table -----------------------------------------------
 
 using Damage = std::function<void(Bytes&)>;
@@ -437,6 +520,19 @@ Damage pages(std::size_t from, std::size_t span, int count, unsigned seed) {
     return [=](Bytes& f) {
         std::mt19937 random(seed);
         for (int i = 0; i < count; ++i) zero(from + random() % span, 4096)(f);
+    };
+}
+Damage duplicate(std::size_t from, std::size_t count, std::size_t to) {
+    return [=](Bytes& f) {
+        const Bytes copy(f.begin() + static_cast<std::ptrdiff_t>(from),
+                         f.begin() + static_cast<std::ptrdiff_t>(from + count));
+        f.insert(f.begin() + static_cast<std::ptrdiff_t>(to), copy.begin(), copy.end());
+    };
+}
+Damage swap(std::size_t a, std::size_t b, std::size_t count) {
+    return [=](Bytes& f) {
+        std::swap_ranges(f.begin() + static_cast<std::ptrdiff_t>(a), f.begin() + static_cast<std::ptrdiff_t>(a + count),
+                         f.begin() + static_cast<std::ptrdiff_t>(b));
     };
 }
 Damage both(Damage a, Damage b) {
@@ -495,39 +591,63 @@ void runTable(const Bytes& data, const Bytes& file, const std::vector<Row>& rows
     }
 }
 
-// The damage model with the default code and depth, on 24 MiB: a whole
-// group and the last, which takes the rest.
+// The damage model with the default code and depth. 24 MiB is one group
+// (the last takes the rest); 40 MiB is a whole group and the last.
 TEST(ZanrsDamage, DefaultsRepairTheDamageModel) {
     const Bytes data = mixedData(24u << 20, 11);
     const Bytes file = zanrs::protectBuffer(data, zanrs::ProtectOptions{});
     const std::size_t size = file.size();
-    const std::size_t groupOnDisk = 17840 + 2562;  // units of a whole group: data, then parity
-    const std::size_t boundary = (groupOnDisk + groupOnDisk / 2047 + 1) * 512;
+    const std::size_t MiB = std::size_t{1} << 20, KiB = 1024;
     std::vector<Row> rows = {
         {"512-byte sector at the first data unit", zero(512, 512), true},
         {"512-byte sector, unaligned, in the middle", zero(size / 2 + 100, 512), true},
         {"the last data sector before the last copy", zero(size - 1024, 512), true},
         {"4 KiB page at the start", zero(0, 4096), true},
-        {"4 KiB page across a group boundary", zero(boundary - 2048, 4096), true},
-        {"4 KiB page over the copy at 1 MiB", zero((1u << 20) - 1000, 4096), true},
+        {"4 KiB page over the copy at 1 MiB", zero(MiB - 1000, 4096), true},
         {"4 KiB page, unaligned, near the end", zero(size - 9000, 4096), true},
         {"64 KiB hole at the start", zero(0, 65536), true},
         {"64 KiB hole, unaligned, in the middle", zero(size / 3 + 77, 65536), true},
-        {"64 KiB of 0xFF across a group boundary", zero(boundary - 30000, 65536, 0xFF), true},
-        {"10 scattered pages in 16 MiB", pages(1000, 16u << 20, 10, 1), true},
+        {"10 scattered pages in 16 MiB", pages(1000, 16 * MiB, 10, 1), true},
+        {"300 scattered pages over the file", pages(0, size - 4096, 300, 4), true},
         {"random byte errors at 0.1%", randomBytesAt(0.001, 2), true},
         {"one bit flipped in the first header copy", flipBit(14, 3), true},
-        {"first 4 KiB zeroed and a bit in the copy at 1 MiB", both(zero(0, 4096), flipBit(1u << 20, 0)), true},
+        {"first 4 KiB zeroed and a bit in the copy at 1 MiB", both(zero(0, 4096), flipBit(MiB, 0)), true},
         {"last 4 KiB cut off", cutEnd(4096), true},
-        {"1 byte inserted at a group boundary", insert(boundary, 1), true},
         {"1 byte deleted in the middle", erase(size / 2 + 5, 1), true},
-        {"700 bytes inserted and 100 deleted", both(insert(3u << 20, 700), erase(9u << 20, 100)), true},
-        {"1 MiB hole in the first group", zero(2u << 20, 1u << 20), true},
-        {"1 MiB hole in the last group", zero(size - (3u << 20), 1u << 20), true},
-        {"the last 1 MiB cut off", cutEnd(1u << 20), true},
-        {"4 MiB hole: beyond the code", zero(5u << 20, 4u << 20), false},
-        {"everything after the first 2 MiB cut off", cutEnd(size - (2u << 20)), false},
+        {"700 bytes inserted and 100 deleted", both(insert(3 * MiB, 700), erase(9 * MiB, 100)), true},
+        {"1 MiB hole at the start", zero(2 * MiB, MiB), true},
+        {"1 MiB hole near the end", zero(size - 3 * MiB, MiB), true},
+        {"2 MiB hole", zero(7 * MiB + 333, 2 * MiB), true},
+        {"3 MiB hole", zero(11 * MiB, 3 * MiB), true},
+        {"a hole of 10% of the file", zero(size / 5, size / 10), true},
+        {"two 1 MiB holes far apart", both(zero(2 * MiB, MiB), zero(17 * MiB + 5, MiB)), true},
+        {"the last 1 MiB cut off", cutEnd(MiB), true},
+        {"200 KiB inserted", insert(5 * MiB + 1234, 200 * KiB), true},
+        {"2 MiB inserted", insert(13 * MiB + 99, 2 * MiB), true},
+        {"200 KiB deleted", erase(6 * MiB + 4321, 200 * KiB), true},
+        {"2 MiB deleted", erase(9 * MiB + 7, 2 * MiB), true},
+        {"1 MiB stretch duplicated", duplicate(4 * MiB, MiB, 5 * MiB), true},
+        {"two 1 MiB stretches swapped", swap(3 * MiB, 15 * MiB, MiB), true},
+        {"4 MiB hole: beyond the code", zero(5 * MiB, 4 * MiB), false},
+        {"everything after the first 2 MiB cut off", cutEnd(size - 2 * MiB), false},
         {"random byte errors at 3%: beyond the code", randomBytesAt(0.03, 3), false},
+    };
+    runTable(data, file, rows);
+}
+
+TEST(ZanrsDamage, DefaultsRepairAcrossAGroupBoundary) {
+    const Bytes data = mixedData(40u << 20, 12);
+    const Bytes file = zanrs::protectBuffer(data, zanrs::ProtectOptions{});
+    const zanrs::CodeSpec code;
+    const zanrs::Layout layout(code, zanrs::defaultDepth(code), data.size());
+    ASSERT_EQ(layout.groups(), 2u);
+    const std::size_t boundary = zanrs::Layout::fileUnit(layout.group(1).firstUnit) * 512;
+    const std::size_t MiB = std::size_t{1} << 20;
+    std::vector<Row> rows = {
+        {"4 KiB page across the group boundary", zero(boundary - 2048, 4096), true},
+        {"64 KiB of 0xFF across the group boundary", zero(boundary - 30000, 65536, 0xFF), true},
+        {"2 MiB hole across the group boundary", zero(boundary - MiB, 2 * MiB), true},
+        {"1 byte inserted at the group boundary", insert(boundary, 1), true},
     };
     runTable(data, file, rows);
 }
@@ -853,6 +973,45 @@ TEST_F(ZanrsCli, EncodeVerifyDecodeAndTheExitStatuses) {
     expectOnly({"data", "data.zrs", "back", "damaged.zrs", "lost.zrs", "partial", "random"});
 }
 
+// --memory sets the depth to the deepest groups that fit it (and the
+// format), and refuses a --depth beyond it or a bound that holds no group.
+TEST_F(ZanrsCli, MemoryBoundsTheGroups) {
+    const zanrs::CodeSpec code;
+    EXPECT_GE(zanrs::depthForMemory(code, zanrs::kDefaultMemory), zanrs::defaultDepth(code));
+    EXPECT_LE(zanrs::memoryForDepth(code, zanrs::defaultDepth(code)), zanrs::kDefaultMemory);
+    // However much memory encoding may take, decoding fits the default.
+    const int deepest = zanrs::depthForMemory(code, std::uint64_t{1} << 40);
+    EXPECT_TRUE(zanrs::checkDepth(code, deepest).empty());
+    EXPECT_LE(zanrs::decodeMemoryForDepth(code, deepest), zanrs::kDefaultMemory);
+    EXPECT_GT(zanrs::decodeMemoryForDepth(code, deepest + 1), zanrs::kDefaultMemory);
+    EXPECT_LE(zanrs::decodeMemoryForDepth(code, zanrs::defaultDepth(code)), zanrs::kDefaultMemory);
+    writeFile("data", mixedData(300000, 2));
+    struct Case {
+        std::vector<std::string> options;
+        int status;
+        int depth;  // expected in the header, when encoded
+    };
+    const Case cases[] = {
+        {{"--memory", "16"}, 0, zanrs::depthForMemory(code, 16u << 20)},
+        {{"--memory", "64", "--depth", "100"}, 0, 100},
+        {{"--memory", "16", "--depth", "9000"}, 2, 0},
+        {{"--memory", "0"}, 2, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"encode"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(path("data"));
+        args.push_back(path("m.zrs"));
+        ASSERT_EQ(zanrs(args), c.status) << c.options[1] << " " << err_;
+        if (c.status != 0) continue;
+        std::string why;
+        const Bytes file = readFile("m.zrs");
+        EXPECT_EQ(zanrs::readCopy(file.data(), why)->depth, c.depth);
+        EXPECT_EQ(zanrs({"decode", path("m.zrs"), path("back")}), 0) << err_;
+        EXPECT_EQ(readFile("back"), readFile("data"));
+    }
+}
+
 TEST_F(ZanrsCli, WeakCodesAreWarnedAboutOrRefused) {
     writeFile("data", mixedData(1000, 1));
     EXPECT_EQ(zanrs({"encode", "-k", "250", path("data"), path("a.zrs")}), 0);
@@ -905,6 +1064,24 @@ void setEnvironment(const char* name, const char* value) {
     if (value == nullptr) unsetenv(name);
     else setenv(name, value, 1);
 #endif
+}
+
+// A file written by several threads at their offsets (and preallocated) is
+// byte for byte what the engine writes in order to memory, for one group
+// and for several, whole and partial.
+TEST_F(ZanrsCli, FilesWrittenInParallelAreTheBytesWrittenInOrder) {
+    setEnvironment("ZANRS_IDENTITY", "00112233445566778899aabbccddeeff");
+    zanrs::ProtectOptions o;
+    o.identity = zanrs::Identity{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
+                                 0x88, 0x99, 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff};
+    for (const std::size_t size : {std::size_t{0}, std::size_t{5} << 20, (std::size_t{7} << 20) + 333}) {
+        const Bytes data = mixedData(size, 12);
+        writeFile("data", data);
+        o.depth = 1000;
+        EXPECT_EQ(zanrs({"encode", "-j", "4", "--depth", "1000", path("data"), path("p.zrs")}), 0) << err_;
+        EXPECT_EQ(readFile("p.zrs"), zanrs::protectBuffer(data, o)) << size;
+    }
+    setEnvironment("ZANRS_IDENTITY", nullptr);
 }
 
 // What the tool says is true: a refusal is one line without the usage

@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "legacy_format.hpp"
+#include "v1_format.hpp"
 
 namespace zanrs::legacy {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0 OR MIT
-#include "legacy_layout.hpp"
+#include "v1_layout.hpp"
 
 namespace zanrs::legacy {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0 OR MIT
-#include "legacy_format.hpp"
+#include "v1_format.hpp"
 
 #include <cstring>
 

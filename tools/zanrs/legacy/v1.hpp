@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "legacy_format.hpp"
+#include "v1_format.hpp"
 
 namespace zanrs::legacy {
 

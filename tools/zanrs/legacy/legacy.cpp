@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0 OR MIT
-#include "legacy_bridge.hpp"
+#include "legacy.hpp"
 
 #include <istream>
 #include <ostream>
 #include <streambuf>
 
-#include "legacy.hpp"
-#include "legacy_layout.hpp"
+#include "v1.hpp"
+#include "v1_layout.hpp"
 
 namespace zanrs {
 namespace {

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0 OR MIT
-#include "legacy.hpp"
+#include "v1.hpp"
 
 #include <algorithm>
 #include <istream>
 #include <ostream>
 
-#include "legacy_layout.hpp"
+#include "v1_layout.hpp"
 #include "zandi.hpp"
 
 namespace zanrs::legacy {

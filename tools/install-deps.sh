@@ -6,7 +6,7 @@
 set -euo pipefail
 
 packages=(cmake make g++ gcc-multilib g++-multilib mingw-w64 wine wine32:i386 binutils
-          googletest libgtest-dev libbenchmark-dev libfec-dev clang libclang-rt-14-dev valgrind pkg-config
+          googletest libgtest-dev libbenchmark-dev libfec-dev clang libclang-rt-14-dev valgrind pkg-config libxxhash-dev
           "$@")
 
 if ! dpkg --print-foreign-architectures 2>/dev/null | grep -qx i386; then

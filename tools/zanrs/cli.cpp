@@ -15,6 +15,7 @@
 #include "identity.hpp"
 #include "progress.hpp"
 #include "report.hpp"
+#include "set_cli.hpp"
 
 namespace zanrs {
 namespace {
@@ -346,7 +347,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     try {
         if (args.empty()) throw UsageError{"no command given"};
         if (command == "--help" || command == "-h" || command == "help") {
-            out << kUsage;
+            out << kUsage << "\n" << kSetUsage;
             return kExitOk;
         }
         if (command == "--version") {
@@ -356,7 +357,14 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         }
         if (command == "encode") return encodeCommand(args, out, err, progress);
         if (command == "decode") return repairCommand(args, out, err, progress, true);
-        if (command == "verify") return repairCommand(args, out, err, progress, false);
+        if (command == "protect" || command == "repair") return runSetCommand(args, out, err, progress);
+        if (command == "verify") {
+            // A recovery file is told from a protected file by its content.
+            for (std::size_t i = 1; i < args.size(); ++i)
+                if (args[i] != "-" && !args[i].empty() && args[i][0] != '-' && looksLikeRecoveryFile(args[i]))
+                    return runSetCommand(args, out, err, progress);
+            return repairCommand(args, out, err, progress, false);
+        }
         if (command == "bench") return benchCommand(args, out, err);
         throw UsageError{"unknown command '" + command + "'"};
     } catch (const UsageError& e) {

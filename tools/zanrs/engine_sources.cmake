@@ -14,9 +14,5 @@ find_path(ZANRS_XXHASH_DIR xxhash.h PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH R
 configure_file(${ZANRS_XXHASH_DIR}/xxhash.h ${CMAKE_BINARY_DIR}/zanrs_xxhash/xxhash.h COPYONLY)
 set_source_files_properties(${ZANRS_DIR}/data_hash.cpp PROPERTIES
   INCLUDE_DIRECTORIES ${CMAKE_BINARY_DIR}/zanrs_xxhash)
-# The engine encodes and repairs groups through the stripe codec. The fuzz
-# target is made from these sources; it gets the library once its folder is
-# read.
-if(ZANDI_BUILD_FUZZ AND CMAKE_CURRENT_SOURCE_DIR STREQUAL "${CMAKE_SOURCE_DIR}/fuzz")
-  cmake_language(DEFER CALL target_link_libraries fuzz_container PRIVATE zandistripe)
-endif()
+# The engine encodes and repairs groups through the stripe codec: whatever
+# is built from these sources links libzandistripe.

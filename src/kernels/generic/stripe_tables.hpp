@@ -42,28 +42,56 @@ inline uint8_t fieldMul(const uint8_t* exp, const uint8_t* log, uint8_t a, uint8
     return exp[s];
 }
 
-inline void prepareWord(const uint8_t* exp, const uint8_t* log, uint8_t c, uint8_t* t) {
+// x^8 reduced by the field's polynomial: the one constant the preparations
+// below need, computed once per matrix.
+inline uint8_t reduction(const uint8_t* exp, const uint8_t* log) {
+    return fieldMul(exp, log, 0x02, 0x80);  // x * x^7
+}
+
+// c * x in the polynomial basis: a shift, and the reduction when x^8 appears.
+inline uint8_t timesX(uint8_t c, uint8_t red) {
+    return uint8_t((c << 1) ^ ((c & 0x80u) ? red : 0u));
+}
+
+inline void prepareWord(uint8_t red, uint8_t c, uint8_t* t) {
     for (size_t i = 0; i < kWordStride; ++i) t[i] = 0;
     t[0] = c;
-    t[1] = fieldMul(exp, log, 0x02, 0x80);  // x * x^7 = x^8 reduced
+    t[1] = red;
 }
 
-inline void prepareNibble(const uint8_t* exp, const uint8_t* log, uint8_t c, uint8_t* t) {
-    for (unsigned i = 0; i < 16; ++i) {
-        t[i] = fieldMul(exp, log, c, uint8_t(i));
-        t[16 + i] = fieldMul(exp, log, c, uint8_t(i << 4));
+// Both rows by doubling: row[2^b + i] = row[i] ^ c*x^b, so 16 entries cost
+// 15 XORs and the eight doublings of c.
+inline void prepareNibble(uint8_t red, uint8_t c, uint8_t* t) {
+    uint8_t power = c;
+    for (unsigned half = 0; half < 2; ++half) {
+        uint8_t* row = t + 16 * half;
+        row[0] = 0;
+        for (unsigned b = 0; b < 4; ++b) {
+            const unsigned span = 1u << b;
+            for (unsigned i = 0; i < span; ++i) row[span + i] = uint8_t(row[i] ^ power);
+            power = timesX(power, red);
+        }
     }
 }
 
-inline void prepareAffine(const uint8_t* exp, const uint8_t* log, uint8_t c, uint8_t* t) {
-    uint8_t rows[8] = {};
+// The bit matrix from the eight products c*x^j (its columns): packed as
+// byte j of a word they form the transposed matrix, so one 8x8 bit
+// transposition (three delta swaps) gives row i in byte i, and a byte
+// reversal puts it in byte 7 - i.
+inline void prepareAffine(uint8_t red, uint8_t c, uint8_t* t) {
+    uint64_t w = 0;
+    uint8_t image = c;
     for (unsigned j = 0; j < 8; ++j) {
-        const uint8_t image = fieldMul(exp, log, c, uint8_t(1u << j));  // column j
-        for (unsigned i = 0; i < 8; ++i)
-            if ((image >> i) & 1u) rows[i] = uint8_t(rows[i] | (1u << j));
+        w |= uint64_t(image) << (8 * j);
+        image = timesX(image, red);
     }
-    // Little-endian 64-bit operand: byte 7 - i holds row i.
-    for (unsigned i = 0; i < 8; ++i) t[7 - i] = rows[i];
+    uint64_t d = (w ^ (w >> 7)) & 0x00AA00AA00AA00AAull;
+    w ^= d ^ (d << 7);
+    d = (w ^ (w >> 14)) & 0x0000CCCC0000CCCCull;
+    w ^= d ^ (d << 14);
+    d = (w ^ (w >> 28)) & 0x00000000F0F0F0F0ull;
+    w ^= d ^ (d << 28);
+    for (unsigned i = 0; i < 8; ++i) t[7 - i] = uint8_t(w >> (8 * i));
 }
 
 }  // namespace

@@ -79,17 +79,22 @@ void stripePrepare(KernelSet set, const uint8_t* exp, const uint8_t* log, const 
     const size_t stride = stripeTableBytes(built);
     const size_t count = size_t(rows) * size_t(cols);
     const uint8_t red = stripe::reduction(exp, log);
-    // One loop per layout, so each is a tight loop of shifts and XORs.
     switch (built) {
         case KernelSet::Ssse3:
         case KernelSet::Avx2:
-        case KernelSet::Neon:
-            for (size_t i = 0; i < count; ++i) stripe::prepareNibble(red, coeffs[i], tables + i * stride);
+        case KernelSet::Neon: {
+            stripe::NibbleBasis basis;
+            stripe::nibbleBasis(red, basis);
+            for (size_t i = 0; i < count; ++i) stripe::prepareNibble(basis, coeffs[i], tables + i * stride);
             break;
+        }
         case KernelSet::Gfni:
-        case KernelSet::Avx512:
-            for (size_t i = 0; i < count; ++i) stripe::prepareAffine(red, coeffs[i], tables + i * stride);
+        case KernelSet::Avx512: {
+            stripe::AffineBasis basis;
+            stripe::affineBasis(red, basis);
+            for (size_t i = 0; i < count; ++i) stripe::prepareAffine(basis, coeffs[i], tables + i * stride);
             break;
+        }
         case KernelSet::Scalar:
             for (size_t i = 0; i < count; ++i) stripe::prepareWord(red, coeffs[i], tables + i * stride);
             break;

@@ -59,9 +59,20 @@ inline void prepareWord(uint8_t red, uint8_t c, uint8_t* t) {
     t[1] = red;
 }
 
-// Both rows by doubling: row[2^b + i] = row[i] ^ c*x^b, so 16 entries cost
-// 15 XORs and the eight doublings of c.
-inline void prepareNibble(uint8_t red, uint8_t c, uint8_t* t) {
+// Every table is linear in its coefficient (the table of a ^ b is the XOR
+// of the tables of a and b), so a matrix is prepared from the tables of the
+// eight basis elements x^b: combined once per matrix into tables for every
+// value of a nibble, after which a coefficient costs the XOR of two of them.
+
+// Nibble layout: 16 + 16 product bytes per coefficient, as four words.
+struct NibbleBasis {
+    uint64_t lo[16][4];  // tables of the coefficients 0 .. 15
+    uint64_t hi[16][4];  // tables of the coefficients (0 .. 15) << 4
+};
+
+// The table of c as bytes: c*i and c*(i << 4) for i < 16, by doubling
+// (row[2^b + i] = row[i] ^ c*x^b).
+inline void nibbleRows(uint8_t red, uint8_t c, uint8_t* t) {
     uint8_t power = c;
     for (unsigned half = 0; half < 2; ++half) {
         uint8_t* row = t + 16 * half;
@@ -74,11 +85,46 @@ inline void prepareNibble(uint8_t red, uint8_t c, uint8_t* t) {
     }
 }
 
-// The bit matrix from the eight products c*x^j (its columns): packed as
-// byte j of a word they form the transposed matrix, so one 8x8 bit
-// transposition (three delta swaps) gives row i in byte i, and a byte
-// reversal puts it in byte 7 - i.
-inline void prepareAffine(uint8_t red, uint8_t c, uint8_t* t) {
+inline void loadWords(const uint8_t* bytes, uint64_t* words, unsigned count) {
+    for (unsigned w = 0; w < count; ++w) {
+        uint64_t v = 0;
+        for (unsigned i = 0; i < 8; ++i) v |= uint64_t(bytes[8 * w + i]) << (8 * i);
+        words[w] = v;
+    }
+}
+
+inline void storeWords(const uint64_t* words, uint8_t* bytes, unsigned count) {
+    for (unsigned w = 0; w < count; ++w)
+        for (unsigned i = 0; i < 8; ++i) bytes[8 * w + i] = uint8_t(words[w] >> (8 * i));
+}
+
+inline void nibbleBasis(uint8_t red, NibbleBasis& b) {
+    for (unsigned half = 0; half < 2; ++half) {
+        uint64_t(*t)[4] = half == 0 ? b.lo : b.hi;
+        for (unsigned w = 0; w < 4; ++w) t[0][w] = 0;
+        for (unsigned bit = 0; bit < 4; ++bit) {
+            uint8_t rows[kNibbleStride];
+            nibbleRows(red, uint8_t(1u << (4 * half + bit)), rows);
+            uint64_t words[4];
+            loadWords(rows, words, 4);
+            const unsigned span = 1u << bit;
+            for (unsigned i = 0; i < span; ++i)
+                for (unsigned w = 0; w < 4; ++w) t[span + i][w] = t[i][w] ^ words[w];
+        }
+    }
+}
+
+inline void prepareNibble(const NibbleBasis& b, uint8_t c, uint8_t* t) {
+    uint64_t words[4];
+    for (unsigned w = 0; w < 4; ++w) words[w] = b.lo[c & 15u][w] ^ b.hi[c >> 4][w];
+    storeWords(words, t, 4);
+}
+
+// The affine operand of c: the eight products c*x^j (the matrix's columns)
+// packed as byte j of a word form the transposed matrix, so one 8x8 bit
+// transposition (three delta swaps) gives row i in byte i; the operand
+// holds row i in byte 7 - i.
+inline uint64_t affineOperand(uint8_t red, uint8_t c) {
     uint64_t w = 0;
     uint8_t image = c;
     for (unsigned j = 0; j < 8; ++j) {
@@ -91,7 +137,32 @@ inline void prepareAffine(uint8_t red, uint8_t c, uint8_t* t) {
     w ^= d ^ (d << 14);
     d = (w ^ (w >> 28)) & 0x00000000F0F0F0F0ull;
     w ^= d ^ (d << 28);
-    for (unsigned i = 0; i < 8; ++i) t[7 - i] = uint8_t(w >> (8 * i));
+    uint64_t operand = 0;
+    for (unsigned i = 0; i < 8; ++i) operand |= ((w >> (8 * i)) & 0xffu) << (8 * (7 - i));
+    return operand;
+}
+
+// Affine layout: one word per coefficient, as little-endian bytes.
+struct AffineBasis {
+    uint64_t lo[16];
+    uint64_t hi[16];
+};
+
+inline void affineBasis(uint8_t red, AffineBasis& b) {
+    b.lo[0] = b.hi[0] = 0;
+    for (unsigned bit = 0; bit < 4; ++bit) {
+        const uint64_t l = affineOperand(red, uint8_t(1u << bit)), h = affineOperand(red, uint8_t(16u << bit));
+        const unsigned span = 1u << bit;
+        for (unsigned i = 0; i < span; ++i) {
+            b.lo[span + i] = b.lo[i] ^ l;
+            b.hi[span + i] = b.hi[i] ^ h;
+        }
+    }
+}
+
+inline void prepareAffine(const AffineBasis& b, uint8_t c, uint8_t* t) {
+    const uint64_t w = b.lo[c & 15u] ^ b.hi[c >> 4];
+    storeWords(&w, t, 1);
 }
 
 }  // namespace

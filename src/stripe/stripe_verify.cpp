@@ -3,9 +3,10 @@
 //
 // Both run the check matrix H = [P | I] over the shards with the fused zero
 // test, which reads and writes nothing else while the columns are
-// codewords. Where it finds a nonzero block, the syndromes of one strip
-// from there are computed into the work buffer and its bad columns read
-// off; verify lists them, correct sends each through the errors-and-
+// codewords. Where it finds a nonzero block, one flag per column of a
+// strip from there (the OR of the column's syndromes) is computed into the
+// work buffer in the same pass over the shards; verify lists the flagged
+// columns, correct sends each through the errors-and-
 // erasures decoder of the full-length code and writes back only the
 // symbols it changed.
 #include <cstring>
@@ -18,31 +19,16 @@
 namespace zandi::stripe {
 namespace {
 
-// Marks in `flags` (len bytes) the columns of the strip that are not
-// codewords: flags[i] = OR over rows of (P d)[r][i] ^ parity[r][i], the
-// syndromes of the check matrix [P | I], eight columns at a time.
-// Returns whether any column is marked.
-bool markBadColumns(uint8_t* const* products, const uint8_t* const* parity, int32_t rows, size_t len,
-                    uint8_t* flags) {
-    const size_t words = len / 8;
+// Whether any of the len flags is set.
+bool anyFlag(const uint8_t* flags, size_t len) {
     uint64_t any = 0;
-    for (int32_t r = 0; r < rows; ++r) {
-        const uint8_t* s = products[r];
-        const uint8_t* q = parity[r];
-        for (size_t w = 0; w < words; ++w) {
-            uint64_t a, b, f = 0;
-            std::memcpy(&a, s + 8 * w, 8);
-            std::memcpy(&b, q + 8 * w, 8);
-            if (r > 0) std::memcpy(&f, flags + 8 * w, 8);
-            f |= a ^ b;
-            std::memcpy(flags + 8 * w, &f, 8);
-            if (r == rows - 1) any |= f;
-        }
-        for (size_t i = 8 * words; i < len; ++i) {
-            flags[i] = static_cast<uint8_t>((r > 0 ? flags[i] : 0) | (s[i] ^ q[i]));
-            if (r == rows - 1) any |= flags[i];
-        }
+    size_t i = 0;
+    for (; i + 8 <= len; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, flags + i, 8);
+        any |= w;
     }
+    for (; i < len; ++i) any |= flags[i];
     return any != 0;
 }
 
@@ -56,8 +42,6 @@ void scanStrips(const StripeContext_8u* context, uint8_t* work, const uint8_t* c
     const zandi::KernelSet set = kernelSetOf(context);
     const uint8_t* tables = bytes(context) + L.checkTables();
     const uint8_t* encodeTables = bytes(context) + L.encodeTables();
-    uint8_t* syndromes[254];
-    for (int32_t r = 0; r < L.p; ++r) syndromes[r] = work + W.syndromes() + static_cast<size_t>(r) * kStrip;
     uint8_t* flags = work + W.failed();
     const uint8_t* in[255];
     // After a strip with bad columns the next strip's syndromes are taken
@@ -70,9 +54,10 @@ void scanStrips(const StripeContext_8u* context, uint8_t* work, const uint8_t* c
         if (b >= len) break;
         const size_t strip = len - b < kStrip ? len - b : kStrip;
         for (int32_t j = 0; j < L.n; ++j) in[j] = view[j] + b;
-        // H c = P d + parity: the product with P alone reads k shards, not n.
-        zandi::stripeMulMatrix(set, encodeTables, L.p, L.k, in, syndromes, strip, false);
-        dense = markBadColumns(syndromes, in + L.k, L.p, strip, flags);
+        // H c = P d + parity: the product with P alone reads k shards, not n,
+        // and only its OR over the rows is written, one flag per column.
+        zandi::stripeColumnFlags(set, encodeTables, L.p, L.k, in, in + L.k, strip, flags);
+        dense = anyFlag(flags, strip);
         if (dense) visit(b, strip, static_cast<const uint8_t*>(flags));
         from = b + strip;
     }

@@ -160,4 +160,33 @@ size_t stripeFirstNonzeroBlock(KernelSet set, const uint8_t* tables, int32_t row
 }
 #undef ZANDI_STRIPE_CASE
 
+#define ZANDI_STRIPE_CASE(name) \
+    case KernelSet::name:       \
+        return stripe::columnFlags##name(tables, rows, cols, in, against, len, flags);
+
+void stripeColumnFlags(KernelSet set, const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in,
+                       const uint8_t* const* against, size_t len, uint8_t* flags) {
+    if (len == 0 || !dimensionsFit(rows, cols)) return;
+    switch (stripeBuiltSet(set)) {
+#if defined(ZANDI_STRIPE_HAVE_AVX512)
+        ZANDI_STRIPE_CASE(Avx512)
+#endif
+#if defined(ZANDI_STRIPE_HAVE_GFNI)
+        ZANDI_STRIPE_CASE(Gfni)
+#endif
+#if defined(ZANDI_STRIPE_HAVE_AVX2)
+        ZANDI_STRIPE_CASE(Avx2)
+#endif
+#if defined(ZANDI_STRIPE_HAVE_SSSE3)
+        ZANDI_STRIPE_CASE(Ssse3)
+#endif
+#if defined(ZANDI_STRIPE_HAVE_NEON)
+        ZANDI_STRIPE_CASE(Neon)
+#endif
+        default:
+            return stripe::columnFlagsScalar(tables, rows, cols, in, against, len, flags);
+    }
+}
+#undef ZANDI_STRIPE_CASE
+
 }  // namespace zandi

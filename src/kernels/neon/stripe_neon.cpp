@@ -39,4 +39,9 @@ size_t firstNonzeroNeon(const uint8_t* tables, int32_t rows, int32_t cols, const
     return firstNonzeroByProduct<Kernel>(tables, rows, cols, in, against, len, from);
 }
 
+void columnFlagsNeon(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in,
+                 const uint8_t* const* against, size_t len, uint8_t* flags) {
+    columnFlagsByProduct<Kernel>(tables, rows, cols, in, against, len, flags);
+}
+
 }  // namespace zandi::stripe

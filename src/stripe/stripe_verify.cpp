@@ -154,37 +154,54 @@ ZANDI_STRIPE_API Status ZANDI_CALL zansStripeCorrect_8u(const int32_t* erasureLi
         bool anyFailed = false;
         uint8_t failedHere[kStrip / 8];  // one bit per column of a chunk with erasures
         if (e > 0) std::memset(failedHere, 0, sizeof failedHere);
+        // Each decoder call gets its column as a full-length word (pad
+        // leading zeros). The strip's bad columns are gathered in batches,
+        // shard by shard, so each shard's bytes are read in order, and
+        // compared against the gathered copy after decoding.
+        const auto decodeColumn = [&](size_t col, const uint8_t* original) {
+            std::memcpy(word, original, 255);
+            bool ok = zansRSDecodeBM_8u(e > 0 ? positions : nullptr, e, word, decoder, decoderWork) == StatusOk;
+            for (int32_t j = 0; ok && j < pad; ++j) ok = word[j] == 0;
+            int32_t errors = 0;
+            for (int32_t j = 0; ok && j < n; ++j) errors += !erased[j] && word[pad + j] != original[pad + j];
+            if (!ok || errors > radius) {
+                if (failedCount < static_cast<uint64_t>(failedCapacity)) failedColumns[failedCount] = off + col;
+                ++failedCount;
+                anyFailed = true;
+                if (e > 0) failedHere[col / 8] = static_cast<uint8_t>(failedHere[col / 8] | (1u << (col % 8)));
+                return;
+            }
+            for (int32_t j = 0; j < n; ++j) {
+                const uint8_t v = static_cast<uint8_t>(word[pad + j] ^ original[pad + j]);
+                if (v == 0) continue;
+                view[j][col] = word[pad + j];  // the shard itself, or the rebuilt strip
+                if (erased[j]) continue;
+                if (fixCount < static_cast<uint64_t>(fixCapacity)) {
+                    StripeFix& f = fixes[fixCount];
+                    f.column = off + col;
+                    f.shard = j;
+                    f.value = v;
+                    std::memset(f.reserved, 0, sizeof f.reserved);
+                }
+                ++fixCount;
+            }
+        };
+        uint8_t* gathered = work + W.gathered();
+        const size_t batch = static_cast<size_t>(p) * kStrip / 256;
         scanStrips(context, work, view, chunk, [&](size_t start, size_t strip, const uint8_t* flags) {
-            for (size_t i = 0; i < strip; ++i) {
-                if (flags[i] == 0) continue;
-                const size_t col = start + i;
-                std::memset(word, 0, static_cast<size_t>(pad));
-                for (int32_t j = 0; j < n; ++j) word[pad + j] = view[j][col];
-                bool ok = zansRSDecodeBM_8u(e > 0 ? positions : nullptr, e, word, decoder, decoderWork) == StatusOk;
-                for (int32_t j = 0; ok && j < pad; ++j) ok = word[j] == 0;
-                int32_t errors = 0;
-                for (int32_t j = 0; ok && j < n; ++j) errors += !erased[j] && word[pad + j] != view[j][col];
-                if (!ok || errors > radius) {
-                    if (failedCount < static_cast<uint64_t>(failedCapacity)) failedColumns[failedCount] = off + col;
-                    ++failedCount;
-                    anyFailed = true;
-                    if (e > 0) failedHere[col / 8] = static_cast<uint8_t>(failedHere[col / 8] | (1u << (col % 8)));
-                    continue;
-                }
+            uint16_t bad[kStrip];
+            size_t count = 0;
+            for (size_t i = 0; i < strip; ++i)
+                if (flags[i] != 0) bad[count++] = static_cast<uint16_t>(i);
+            for (size_t b0 = 0; b0 < count; b0 += batch) {
+                const size_t nb = count - b0 < batch ? count - b0 : batch;
+                for (size_t b = 0; b < nb; ++b) std::memset(gathered + b * 256, 0, static_cast<size_t>(pad));
                 for (int32_t j = 0; j < n; ++j) {
-                    const uint8_t v = static_cast<uint8_t>(word[pad + j] ^ view[j][col]);
-                    if (v == 0) continue;
-                    view[j][col] = word[pad + j];  // the shard itself, or the rebuilt strip
-                    if (erased[j]) continue;
-                    if (fixCount < static_cast<uint64_t>(fixCapacity)) {
-                        StripeFix& f = fixes[fixCount];
-                        f.column = off + col;
-                        f.shard = j;
-                        f.value = v;
-                        std::memset(f.reserved, 0, sizeof f.reserved);
-                    }
-                    ++fixCount;
+                    const uint8_t* src = view[j] + start;
+                    uint8_t* dst = gathered + pad + j;
+                    for (size_t b = 0; b < nb; ++b) dst[b * 256] = src[bad[b0 + b]];
                 }
+                for (size_t b = 0; b < nb; ++b) decodeColumn(start + bad[b0 + b], gathered + b * 256);
             }
         });
         for (int32_t i = 0; i < e; ++i) {

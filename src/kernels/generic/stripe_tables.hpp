@@ -14,6 +14,16 @@
 #include <cstddef>
 #include <cstdint>
 
+// Full unrolling of a loop with a constant trip count, so that arrays of
+// vectors indexed by it stay in registers.
+#if defined(__clang__)
+#define ZANDI_STRIPE_UNROLL _Pragma("unroll")
+#elif defined(__GNUC__)
+#define ZANDI_STRIPE_UNROLL _Pragma("GCC unroll 16")
+#else
+#define ZANDI_STRIPE_UNROLL
+#endif
+
 namespace zandi::stripe {
 // Internal linkage: every set's source compiles these with its own
 // instruction-set flags, so no copy may stand in for another at link time.

@@ -24,6 +24,10 @@ struct Avx2Ops {
     }
     static T shuffle(T t, T i) { return _mm256_shuffle_epi8(t, i); }
     static T xor_(T a, T b) { return _mm256_xor_si256(a, b); }
+    static T pin(T v) {
+        __asm__("" : "+x"(v));
+        return v;
+    }
 };
 
 using Kernel = ShuffleKernel<Avx2Ops>;

@@ -9,7 +9,8 @@
 //
 // V provides: type T, kBytes, kRows, kChunks, load(p), store(p, v), zero(), lowNibbles(v),
 // highNibbles(v), table(p) (16 bytes at p in every lane), shuffle(t, i),
-// xor_(a, b).
+// xor_(a, b), pin(v) (v itself, as an opaque value where the order of
+// operations matters to register use).
 #pragma once
 
 #include <cstddef>
@@ -46,11 +47,16 @@ template <class V, int kRows, int kChunks>
         const uint8_t* tc = t + size_t(c) * kNibbleStride;
         ZANDI_STRIPE_UNROLL
         for (int r = 0; r < kRows; ++r) {
+            // One table live at a time: with kRows x kChunks accumulators
+            // and both nibbles of every chunk, a second would not fit in
+            // sixteen registers. V::pin keeps the compiler from regrouping
+            // the two XORs into one of two products, which needs both.
             const T tl = V::table(tc + size_t(r) * pitch);
+            ZANDI_STRIPE_UNROLL
+            for (int k = 0; k < kChunks; ++k) acc[r][k] = V::pin(V::xor_(acc[r][k], V::shuffle(tl, lo[k])));
             const T th = V::table(tc + size_t(r) * pitch + 16);
             ZANDI_STRIPE_UNROLL
-            for (int k = 0; k < kChunks; ++k)
-                acc[r][k] = V::xor_(V::xor_(acc[r][k], V::shuffle(tl, lo[k])), V::shuffle(th, hi[k]));
+            for (int k = 0; k < kChunks; ++k) acc[r][k] = V::xor_(acc[r][k], V::shuffle(th, hi[k]));
         }
     }
     ZANDI_STRIPE_UNROLL

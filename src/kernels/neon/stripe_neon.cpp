@@ -23,6 +23,7 @@ struct NeonOps {
     static T table(const uint8_t* p) { return vld1q_u8(p); }
     static T shuffle(T t, T i) { return vqtbl1q_u8(t, i); }
     static T xor_(T a, T b) { return veorq_u8(a, b); }
+    static T pin(T v) { return v; }
 };
 
 using Kernel = ShuffleKernel<NeonOps>;

@@ -24,6 +24,7 @@ struct Ssse3Ops {
     }
     static T shuffle(T t, T i) { return _mm_shuffle_epi8(t, i); }
     static T xor_(T a, T b) { return _mm_xor_si128(a, b); }
+    static T pin(T v) { return v; }
 };
 
 using Kernel = ShuffleKernel<Ssse3Ops>;

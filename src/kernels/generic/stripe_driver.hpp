@@ -34,10 +34,15 @@ constexpr size_t kBlockBudget = 512 * 1024;
 constexpr size_t kBlockMin = 1024;
 constexpr size_t kBlockMax = 64 * 1024;
 // Overwritten outputs go around the caches when the product's inputs and
-// outputs together pass this many bytes: they would not stay in the last
+// outputs together pass kStreamFrom bytes: they would not stay in the last
 // level anyway, and writing them through it evicts the next inputs. Below
 // it, cached stores are faster (a shard encoded and then sent stays hot).
+// With four outputs or more, streaming pays from kStreamManyFrom already
+// (10 + 4 with 1 MiB shards: 1.2x); with fewer it cost 20-25% there
+// (8 + 3, 17 + 3), measured on one core of an EPYC.
 constexpr size_t kStreamFrom = size_t(32) << 20;
+constexpr size_t kStreamManyFrom = size_t(4) << 20;
+constexpr int32_t kStreamManyRows = 4;
 // Inputs and outputs together past this many bytes are not in the second
 // level: then a set may prefetch the next inputs while it works.
 constexpr size_t kPrefetchFrom = size_t(4) << 20;
@@ -91,7 +96,8 @@ void mulMatrix(const uint8_t* t, int32_t rows, int32_t cols, const uint8_t* cons
     const size_t pitch = size_t(cols) * K::kStride;
     const size_t body = len / K::kVec * K::kVec;
     const bool stream = K::kCanStream && !accumulate &&
-                        size_t(rows + cols) * len >= kStreamFrom && outputsAligned<K>(out, rows);
+                        size_t(rows + cols) * len >= (rows >= kStreamManyRows ? kStreamManyFrom : kStreamFrom) &&
+                        outputsAligned<K>(out, rows);
     const size_t block = blockBytes(cols);
     const bool prefetch = size_t(rows + cols) * len >= kPrefetchFrom;
     for (size_t pos = 0; pos < body; pos += block) {

@@ -194,8 +194,8 @@ TEST(StripeKernels, ProductsOfEveryShapeAndLength) {
 }
 
 // Long enough for several blocks, for the non-temporal stores (35 MiB in
-// all, outputs aligned and overwritten) and for prefetching (17 columns,
-// 5 MiB in all, ending mid-vector).
+// all, outputs aligned and overwritten; with four rows or more from 4 MiB
+// in all) and for prefetching (17 columns, 5 MiB in all, ending mid-vector).
 TEST(StripeKernels, LongShards) {
     const Field& f = allFields()[5];
     std::mt19937 rng(21);
@@ -206,6 +206,7 @@ TEST(StripeKernels, LongShards) {
         {12, 40, 65536 + 64, 0, false},
         {2, 12, (size_t(5) << 19) + 64, 0, false},
         {3, 17, (size_t(1) << 18) + 37, 0, false},
+        {4, 10, 300000 + 17, 0, false},
     };
     for (const Product& p : cases) {
         SCOPED_TRACE(testing::Message() << p.rows << "x" << p.cols << " len " << p.len);

@@ -13,6 +13,8 @@
 //
 // Output: one line per measurement,
 //   <op> <k>+<m> <shard bytes> <implementation> <MB/s>
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -206,6 +208,24 @@ void benchShape(int k, int m, size_t len, const Options& opt) {
         impls.push_back({std::string("zandi-") + setName(s), [&, s, t] {
                              cleanUpperState();
                              zandi::stripeMulMatrix(s, t, m, k, data.ptr.data(), mine.ptr.data(), len, false);
+                         }, {}});
+    }
+    // Shards far past the caches: the memory floor of the same traffic, a
+    // plain read of the k data shards and a write of the m parity shards
+    // (no arithmetic), so the encode's speed can be set against it.
+    if (opt.large && len >= (size_t(64) << 20)) {
+        impls.push_back({"memory-floor", [&] {
+                             __m128i fold = _mm_setzero_si128();
+                             for (const uint8_t* d : data.ptr)
+                                 for (size_t i = 0; i + 64 <= len; i += 64) {
+                                     const auto* v = reinterpret_cast<const __m128i*>(d + i);
+                                     fold = _mm_xor_si128(fold, _mm_xor_si128(_mm_xor_si128(_mm_loadu_si128(v), _mm_loadu_si128(v + 1)),
+                                                                              _mm_xor_si128(_mm_loadu_si128(v + 2), _mm_loadu_si128(v + 3))));
+                                 }
+                             // Written around the caches, as the encode writes shards this long.
+                             for (uint8_t* p : mine.ptr)
+                                 for (size_t i = 0; i + 16 <= len; i += 16) _mm_stream_si128(reinterpret_cast<__m128i*>(p + i), fold);
+                             _mm_sfence();
                          }, {}});
     }
     // The AVX2 kernels of ISA-L, checked like the others.

@@ -125,10 +125,17 @@ void bench(size_t len, const StripeContext_8u* ctx, std::vector<uint8_t>& work) 
         check(zansStripePlanGetSize_8u(kN, kK, lost, &planSize), "plan size");
         std::vector<uint8_t> plan(static_cast<size_t>(planSize));
         auto* p = reinterpret_cast<StripePlan_8u*>(plan.data());
-        const auto t0 = std::chrono::steady_clock::now();
-        check(zansStripePlanInit_8u(erased.data(), lost, nullptr, 0, ctx, p), "plan");
-        const double planUs =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() * 1e6;
+        // The plan's making: the median of many, each timed alone (a plan
+        // is made once per erasure pattern, so no run warms the next one's
+        // caches more than a real caller's would).
+        std::vector<double> planTimes;
+        for (int rep = 0; rep < 41; ++rep) {
+            const auto t0 = std::chrono::steady_clock::now();
+            check(zansStripePlanInit_8u(erased.data(), lost, nullptr, 0, ctx, p), "plan");
+            planTimes.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() * 1e6);
+        }
+        std::sort(planTimes.begin(), planTimes.end());
+        const double planUs = planTimes[planTimes.size() / 2];
 
         // ISA-L: 223 survivors' rows inverted, then the lost rows of it.
         std::vector<uint8_t> sub(size_t(kK) * kK), inv(sub.size()), dec(size_t(lost) * kK),

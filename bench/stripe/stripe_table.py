@@ -76,12 +76,14 @@ if fec:
 big = [(k, v) for k, v in sorted(r232.items()) if k[0] == "encode" and k[2] not in standard]
 if big:
     print()
-    print("| large stripes (AVX-512) | shard | ISA-L 2.32 | zandi | same shape at 64 KiB | slowdown |")
-    print("|---|---|---:|---:|---:|---:|")
+    print("| large stripes (AVX-512) | shard | ISA-L 2.32 | zandi | same shape at 64 KiB | slowdown "
+          "| memory floor (read k, write m shards) |")
+    print("|---|---|---:|---:|---:|---:|---:|")
     for (op, sh, n), v in big:
         z = v.get("zandi-avx512")
         ref = r232.get(("encode", sh, 65536), {}).get("zandi-avx512")
-        print(f"| encode {sh} | {size_name(n)} | {num(v.get('isal-2.32'))} | {num(z)} | {num(ref)} | {ratio(ref, z)} |")
+        print(f"| encode {sh} | {size_name(n)} | {num(v.get('isal-2.32'))} | {num(z)} | {num(ref)} | {ratio(ref, z)} "
+              f"| {num(v.get('memory-floor'))} |")
 
 if codec:
     print()

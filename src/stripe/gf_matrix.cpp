@@ -27,7 +27,8 @@ bool invert(const Gf256& gf, uint8_t* a, uint8_t* inv, int32_t u) {
         for (int32_t r = 0; r < u; ++r) {
             const uint8_t g = a[r * u + col];
             if (r == col || g == 0) continue;
-            gf.addScaled(a + r * u, a + col * u, g, u);
+            // Columns before col are already unit columns: zero in the pivot row.
+            gf.addScaled(a + r * u + col, a + col * u + col, g, u - col);
             gf.addScaled(inv + r * u, inv + col * u, g, u);
         }
     }

@@ -20,8 +20,8 @@ namespace zandi::stripe {
 constexpr int32_t kTableBytes = 64;
 
 // Verify and correct work through the columns in strips of this many
-// bytes: the syndromes of one strip, and the rebuilt erased bytes of one
-// strip, are held in the work buffer.
+// bytes: the bad columns of one strip, gathered, and the rebuilt erased
+// bytes of one strip are held in the work buffer.
 constexpr size_t kStrip = 4096;
 
 constexpr int32_t roundUp16(int32_t v) { return (v + 15) & ~15; }
@@ -78,14 +78,16 @@ inline int32_t decoderBufferSize(int32_t p) {
 }
 
 // Work buffer of verify and correct, p = n - k:
-//   plan (p rows) | rebuilt erased bytes p x kStrip | syndromes p x kStrip |
+//   plan (p rows) | rebuilt erased bytes p x kStrip | gathered columns p x kStrip |
 //   failed-column flags kStrip | one column, 256 | decoder buffer
 struct WorkLayout {
     int32_t n, k, p;
     int32_t plan() const { return 0; }
     int32_t erased() const { return planSize(k, p); }
-    int32_t syndromes() const { return erased() + p * static_cast<int32_t>(kStrip); }
-    int32_t failed() const { return syndromes() + p * static_cast<int32_t>(kStrip); }
+    // The bad columns of a strip, gathered shard by shard (16 p columns of
+    // 256 bytes).
+    int32_t gathered() const { return erased() + p * static_cast<int32_t>(kStrip); }
+    int32_t failed() const { return gathered() + p * static_cast<int32_t>(kStrip); }
     int32_t column() const { return failed() + static_cast<int32_t>(kStrip); }
     int32_t decoderWork() const { return column() + 256; }
     int32_t size() const { return decoderWork() + decoderBufferSize(p); }

@@ -3,9 +3,10 @@
 //
 // Both run the check matrix H = [P | I] over the shards with the fused zero
 // test, which reads and writes nothing else while the columns are
-// codewords. Where it finds a nonzero block, the syndromes of one strip
-// from there are computed into the work buffer and its bad columns read
-// off; verify lists them, correct sends each through the errors-and-
+// codewords. Where it finds a nonzero block, one flag per column of a
+// strip from there (the OR of the column's syndromes) is computed into the
+// work buffer in the same pass over the shards; verify lists the flagged
+// columns, correct sends each through the errors-and-
 // erasures decoder of the full-length code and writes back only the
 // symbols it changed.
 #include <cstring>
@@ -18,31 +19,16 @@
 namespace zandi::stripe {
 namespace {
 
-// Marks in `flags` (len bytes) the columns of the strip that are not
-// codewords: flags[i] = OR over rows of (P d)[r][i] ^ parity[r][i], the
-// syndromes of the check matrix [P | I], eight columns at a time.
-// Returns whether any column is marked.
-bool markBadColumns(uint8_t* const* products, const uint8_t* const* parity, int32_t rows, size_t len,
-                    uint8_t* flags) {
-    const size_t words = len / 8;
+// Whether any of the len flags is set.
+bool anyFlag(const uint8_t* flags, size_t len) {
     uint64_t any = 0;
-    for (int32_t r = 0; r < rows; ++r) {
-        const uint8_t* s = products[r];
-        const uint8_t* q = parity[r];
-        for (size_t w = 0; w < words; ++w) {
-            uint64_t a, b, f = 0;
-            std::memcpy(&a, s + 8 * w, 8);
-            std::memcpy(&b, q + 8 * w, 8);
-            if (r > 0) std::memcpy(&f, flags + 8 * w, 8);
-            f |= a ^ b;
-            std::memcpy(flags + 8 * w, &f, 8);
-            if (r == rows - 1) any |= f;
-        }
-        for (size_t i = 8 * words; i < len; ++i) {
-            flags[i] = static_cast<uint8_t>((r > 0 ? flags[i] : 0) | (s[i] ^ q[i]));
-            if (r == rows - 1) any |= flags[i];
-        }
+    size_t i = 0;
+    for (; i + 8 <= len; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, flags + i, 8);
+        any |= w;
     }
+    for (; i < len; ++i) any |= flags[i];
     return any != 0;
 }
 
@@ -56,8 +42,6 @@ void scanStrips(const StripeContext_8u* context, uint8_t* work, const uint8_t* c
     const zandi::KernelSet set = kernelSetOf(context);
     const uint8_t* tables = bytes(context) + L.checkTables();
     const uint8_t* encodeTables = bytes(context) + L.encodeTables();
-    uint8_t* syndromes[254];
-    for (int32_t r = 0; r < L.p; ++r) syndromes[r] = work + W.syndromes() + static_cast<size_t>(r) * kStrip;
     uint8_t* flags = work + W.failed();
     const uint8_t* in[255];
     // After a strip with bad columns the next strip's syndromes are taken
@@ -70,9 +54,10 @@ void scanStrips(const StripeContext_8u* context, uint8_t* work, const uint8_t* c
         if (b >= len) break;
         const size_t strip = len - b < kStrip ? len - b : kStrip;
         for (int32_t j = 0; j < L.n; ++j) in[j] = view[j] + b;
-        // H c = P d + parity: the product with P alone reads k shards, not n.
-        zandi::stripeMulMatrix(set, encodeTables, L.p, L.k, in, syndromes, strip, false);
-        dense = markBadColumns(syndromes, in + L.k, L.p, strip, flags);
+        // H c = P d + parity: the product with P alone reads k shards, not n,
+        // and only its OR over the rows is written, one flag per column.
+        zandi::stripeColumnFlags(set, encodeTables, L.p, L.k, in, in + L.k, strip, flags);
+        dense = anyFlag(flags, strip);
         if (dense) visit(b, strip, static_cast<const uint8_t*>(flags));
         from = b + strip;
     }
@@ -169,37 +154,54 @@ ZANDI_STRIPE_API Status ZANDI_CALL zansStripeCorrect_8u(const int32_t* erasureLi
         bool anyFailed = false;
         uint8_t failedHere[kStrip / 8];  // one bit per column of a chunk with erasures
         if (e > 0) std::memset(failedHere, 0, sizeof failedHere);
+        // Each decoder call gets its column as a full-length word (pad
+        // leading zeros). The strip's bad columns are gathered in batches,
+        // shard by shard, so each shard's bytes are read in order, and
+        // compared against the gathered copy after decoding.
+        const auto decodeColumn = [&](size_t col, const uint8_t* original) {
+            std::memcpy(word, original, 255);
+            bool ok = zansRSDecodeBM_8u(e > 0 ? positions : nullptr, e, word, decoder, decoderWork) == StatusOk;
+            for (int32_t j = 0; ok && j < pad; ++j) ok = word[j] == 0;
+            int32_t errors = 0;
+            for (int32_t j = 0; ok && j < n; ++j) errors += !erased[j] && word[pad + j] != original[pad + j];
+            if (!ok || errors > radius) {
+                if (failedCount < static_cast<uint64_t>(failedCapacity)) failedColumns[failedCount] = off + col;
+                ++failedCount;
+                anyFailed = true;
+                if (e > 0) failedHere[col / 8] = static_cast<uint8_t>(failedHere[col / 8] | (1u << (col % 8)));
+                return;
+            }
+            for (int32_t j = 0; j < n; ++j) {
+                const uint8_t v = static_cast<uint8_t>(word[pad + j] ^ original[pad + j]);
+                if (v == 0) continue;
+                view[j][col] = word[pad + j];  // the shard itself, or the rebuilt strip
+                if (erased[j]) continue;
+                if (fixCount < static_cast<uint64_t>(fixCapacity)) {
+                    StripeFix& f = fixes[fixCount];
+                    f.column = off + col;
+                    f.shard = j;
+                    f.value = v;
+                    std::memset(f.reserved, 0, sizeof f.reserved);
+                }
+                ++fixCount;
+            }
+        };
+        uint8_t* gathered = work + W.gathered();
+        const size_t batch = static_cast<size_t>(p) * kStrip / 256;
         scanStrips(context, work, view, chunk, [&](size_t start, size_t strip, const uint8_t* flags) {
-            for (size_t i = 0; i < strip; ++i) {
-                if (flags[i] == 0) continue;
-                const size_t col = start + i;
-                std::memset(word, 0, static_cast<size_t>(pad));
-                for (int32_t j = 0; j < n; ++j) word[pad + j] = view[j][col];
-                bool ok = zansRSDecodeBM_8u(e > 0 ? positions : nullptr, e, word, decoder, decoderWork) == StatusOk;
-                for (int32_t j = 0; ok && j < pad; ++j) ok = word[j] == 0;
-                int32_t errors = 0;
-                for (int32_t j = 0; ok && j < n; ++j) errors += !erased[j] && word[pad + j] != view[j][col];
-                if (!ok || errors > radius) {
-                    if (failedCount < static_cast<uint64_t>(failedCapacity)) failedColumns[failedCount] = off + col;
-                    ++failedCount;
-                    anyFailed = true;
-                    if (e > 0) failedHere[col / 8] = static_cast<uint8_t>(failedHere[col / 8] | (1u << (col % 8)));
-                    continue;
-                }
+            uint16_t bad[kStrip];
+            size_t count = 0;
+            for (size_t i = 0; i < strip; ++i)
+                if (flags[i] != 0) bad[count++] = static_cast<uint16_t>(i);
+            for (size_t b0 = 0; b0 < count; b0 += batch) {
+                const size_t nb = count - b0 < batch ? count - b0 : batch;
+                for (size_t b = 0; b < nb; ++b) std::memset(gathered + b * 256, 0, static_cast<size_t>(pad));
                 for (int32_t j = 0; j < n; ++j) {
-                    const uint8_t v = static_cast<uint8_t>(word[pad + j] ^ view[j][col]);
-                    if (v == 0) continue;
-                    view[j][col] = word[pad + j];  // the shard itself, or the rebuilt strip
-                    if (erased[j]) continue;
-                    if (fixCount < static_cast<uint64_t>(fixCapacity)) {
-                        StripeFix& f = fixes[fixCount];
-                        f.column = off + col;
-                        f.shard = j;
-                        f.value = v;
-                        std::memset(f.reserved, 0, sizeof f.reserved);
-                    }
-                    ++fixCount;
+                    const uint8_t* src = view[j] + start;
+                    uint8_t* dst = gathered + pad + j;
+                    for (size_t b = 0; b < nb; ++b) dst[b * 256] = src[bad[b0 + b]];
                 }
+                for (size_t b = 0; b < nb; ++b) decodeColumn(start + bad[b0 + b], gathered + b * 256);
             }
         });
         for (int32_t i = 0; i < e; ++i) {

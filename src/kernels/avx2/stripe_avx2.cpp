@@ -24,6 +24,10 @@ struct Avx2Ops {
     }
     static T shuffle(T t, T i) { return _mm256_shuffle_epi8(t, i); }
     static T xor_(T a, T b) { return _mm256_xor_si256(a, b); }
+    static T pin(T v) {
+        __asm__("" : "+x"(v));
+        return v;
+    }
 };
 
 using Kernel = ShuffleKernel<Avx2Ops>;
@@ -38,6 +42,11 @@ void mulAvx2(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* c
 size_t firstNonzeroAvx2(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in,
                    const uint8_t* const* against, size_t len, size_t from) {
     return firstNonzeroByProduct<Kernel>(tables, rows, cols, in, against, len, from);
+}
+
+void columnFlagsAvx2(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in,
+                 const uint8_t* const* against, size_t len, uint8_t* flags) {
+    columnFlagsByProduct<Kernel>(tables, rows, cols, in, against, len, flags);
 }
 
 }  // namespace zandi::stripe

@@ -155,6 +155,38 @@ uint64_t nonzeroRows(const uint8_t* t, size_t pitch, int32_t cols, const uint8_t
                    : nonzeroBlocks<kRows, kChunks, false>(t, pitch, cols, in, against, pos, n);
 }
 
+// flags[pos .. pos + n) = (kFirst ? 0 : flags) | OR over r < kRows of
+// (against[r] ^ product), n a multiple of 64.
+template <int kRows, int kChunks, bool kFirst>
+void flagBlocks(const uint8_t* t, size_t pitch, int32_t cols, const uint8_t* const* in,
+                const uint8_t* const* against, size_t pos, size_t n, uint8_t* flags) {
+    size_t p = pos;
+    const auto run = [&](auto chunks) {
+        constexpr int kC = decltype(chunks)::value;
+        __m512i acc[kRows][kC];
+        for (int r = 0; r < kRows; ++r)
+            for (int k = 0; k < kC; ++k) acc[r][k] = load(against[r] + p + 64 * k);
+        products<kRows, kC>(t, pitch, cols, in, p, acc, 0);
+        for (int k = 0; k < kC; ++k) {
+            __m512i any = kFirst ? acc[0][k] : _mm512_or_si512(acc[0][k], load(flags + p + 64 * k));
+            for (int r = 1; r < kRows; ++r) any = _mm512_or_si512(any, acc[r][k]);
+            _mm512_storeu_si512(flags + p + 64 * k, any);
+        }
+        p += 64 * kC;
+    };
+    while (p + 64 * kChunks <= pos + n) run(std::integral_constant<int, kChunks>{});
+    while (p < pos + n) run(std::integral_constant<int, 1>{});
+}
+
+template <int kRows, int kChunks>
+void flagRows(const uint8_t* t, size_t pitch, int32_t cols, const uint8_t* const* in, const uint8_t* const* against,
+              size_t pos, size_t n, uint8_t* flags, bool first) {
+    if (first)
+        flagBlocks<kRows, kChunks, true>(t, pitch, cols, in, against, pos, n, flags);
+    else
+        flagBlocks<kRows, kChunks, false>(t, pitch, cols, in, against, pos, n, flags);
+}
+
 struct Avx512Kernel {
     static constexpr size_t kStride = kAffineStride;
     static constexpr size_t kVec = 64;
@@ -201,6 +233,25 @@ struct Avx512Kernel {
         return bits;
     }
 
+    static void flags(const uint8_t* t, size_t pitch, int32_t rows, int32_t cols, const uint8_t* const* in,
+                      const uint8_t* const* against, size_t pos, size_t n, uint8_t* flags) {
+        for (int32_t r0 = 0; r0 < rows; r0 += 8) {
+            const uint8_t* tr = t + size_t(r0) * pitch;
+            const uint8_t* const* ag = against + r0;
+            const bool first = r0 == 0;
+            switch (lesser(8, rows - r0)) {
+                case 1: flagRows<1, 4>(tr, pitch, cols, in, ag, pos, n, flags, first); break;
+                case 2: flagRows<2, 4>(tr, pitch, cols, in, ag, pos, n, flags, first); break;
+                case 3: flagRows<3, 4>(tr, pitch, cols, in, ag, pos, n, flags, first); break;
+                case 4: flagRows<4, 4>(tr, pitch, cols, in, ag, pos, n, flags, first); break;
+                case 5: flagRows<5, 2>(tr, pitch, cols, in, ag, pos, n, flags, first); break;
+                case 6: flagRows<6, 2>(tr, pitch, cols, in, ag, pos, n, flags, first); break;
+                case 7: flagRows<7, 2>(tr, pitch, cols, in, ag, pos, n, flags, first); break;
+                default: flagRows<8, 2>(tr, pitch, cols, in, ag, pos, n, flags, first); break;
+            }
+        }
+    }
+
     static void fence() { _mm_sfence(); }
 };
 
@@ -214,6 +265,11 @@ void mulAvx512(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t*
 size_t firstNonzeroAvx512(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in,
                           const uint8_t* const* against, size_t len, size_t from) {
     return firstNonzeroFused<Avx512Kernel>(tables, rows, cols, in, against, len, from);
+}
+
+void columnFlagsAvx512(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in,
+                       const uint8_t* const* against, size_t len, uint8_t* flags) {
+    columnFlagsFused<Avx512Kernel>(tables, rows, cols, in, against, len, flags);
 }
 
 }  // namespace zandi::stripe

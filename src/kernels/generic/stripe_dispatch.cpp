@@ -78,22 +78,26 @@ void stripePrepare(KernelSet set, const uint8_t* exp, const uint8_t* log, const 
     const KernelSet built = stripeBuiltSet(set);
     const size_t stride = stripeTableBytes(built);
     const size_t count = size_t(rows) * size_t(cols);
-    for (size_t i = 0; i < count; ++i) {
-        uint8_t* t = tables + i * stride;
-        switch (built) {
-            case KernelSet::Ssse3:
-            case KernelSet::Avx2:
-            case KernelSet::Neon:
-                stripe::prepareNibble(exp, log, coeffs[i], t);
-                break;
-            case KernelSet::Gfni:
-            case KernelSet::Avx512:
-                stripe::prepareAffine(exp, log, coeffs[i], t);
-                break;
-            case KernelSet::Scalar:
-                stripe::prepareWord(exp, log, coeffs[i], t);
-                break;
+    const uint8_t red = stripe::reduction(exp, log);
+    switch (built) {
+        case KernelSet::Ssse3:
+        case KernelSet::Avx2:
+        case KernelSet::Neon: {
+            stripe::NibbleBasis basis;
+            stripe::nibbleBasis(red, basis);
+            for (size_t i = 0; i < count; ++i) stripe::prepareNibble(basis, coeffs[i], tables + i * stride);
+            break;
         }
+        case KernelSet::Gfni:
+        case KernelSet::Avx512: {
+            stripe::AffineBasis basis;
+            stripe::affineBasis(red, basis);
+            for (size_t i = 0; i < count; ++i) stripe::prepareAffine(basis, coeffs[i], tables + i * stride);
+            break;
+        }
+        case KernelSet::Scalar:
+            for (size_t i = 0; i < count; ++i) stripe::prepareWord(red, coeffs[i], tables + i * stride);
+            break;
     }
 }
 
@@ -152,6 +156,35 @@ size_t stripeFirstNonzeroBlock(KernelSet set, const uint8_t* tables, int32_t row
 #endif
         default:
             return stripe::firstNonzeroScalar(tables, rows, cols, in, against, len, from);
+    }
+}
+#undef ZANDI_STRIPE_CASE
+
+#define ZANDI_STRIPE_CASE(name) \
+    case KernelSet::name:       \
+        return stripe::columnFlags##name(tables, rows, cols, in, against, len, flags);
+
+void stripeColumnFlags(KernelSet set, const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in,
+                       const uint8_t* const* against, size_t len, uint8_t* flags) {
+    if (len == 0 || !dimensionsFit(rows, cols)) return;
+    switch (stripeBuiltSet(set)) {
+#if defined(ZANDI_STRIPE_HAVE_AVX512)
+        ZANDI_STRIPE_CASE(Avx512)
+#endif
+#if defined(ZANDI_STRIPE_HAVE_GFNI)
+        ZANDI_STRIPE_CASE(Gfni)
+#endif
+#if defined(ZANDI_STRIPE_HAVE_AVX2)
+        ZANDI_STRIPE_CASE(Avx2)
+#endif
+#if defined(ZANDI_STRIPE_HAVE_SSSE3)
+        ZANDI_STRIPE_CASE(Ssse3)
+#endif
+#if defined(ZANDI_STRIPE_HAVE_NEON)
+        ZANDI_STRIPE_CASE(Neon)
+#endif
+        default:
+            return stripe::columnFlagsScalar(tables, rows, cols, in, against, len, flags);
     }
 }
 #undef ZANDI_STRIPE_CASE

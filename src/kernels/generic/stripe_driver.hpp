@@ -34,10 +34,15 @@ constexpr size_t kBlockBudget = 512 * 1024;
 constexpr size_t kBlockMin = 1024;
 constexpr size_t kBlockMax = 64 * 1024;
 // Overwritten outputs go around the caches when the product's inputs and
-// outputs together pass this many bytes: they would not stay in the last
+// outputs together pass kStreamFrom bytes: they would not stay in the last
 // level anyway, and writing them through it evicts the next inputs. Below
 // it, cached stores are faster (a shard encoded and then sent stays hot).
+// With four outputs or more, streaming pays from kStreamManyFrom already
+// (10 + 4 with 1 MiB shards: 1.2x); with fewer it cost 20-25% there
+// (8 + 3, 17 + 3), measured on one core of an EPYC.
 constexpr size_t kStreamFrom = size_t(32) << 20;
+constexpr size_t kStreamManyFrom = size_t(4) << 20;
+constexpr int32_t kStreamManyRows = 4;
 // Inputs and outputs together past this many bytes are not in the second
 // level: then a set may prefetch the next inputs while it works.
 constexpr size_t kPrefetchFrom = size_t(4) << 20;
@@ -91,7 +96,8 @@ void mulMatrix(const uint8_t* t, int32_t rows, int32_t cols, const uint8_t* cons
     const size_t pitch = size_t(cols) * K::kStride;
     const size_t body = len / K::kVec * K::kVec;
     const bool stream = K::kCanStream && !accumulate &&
-                        size_t(rows + cols) * len >= kStreamFrom && outputsAligned<K>(out, rows);
+                        size_t(rows + cols) * len >= (rows >= kStreamManyRows ? kStreamManyFrom : kStreamFrom) &&
+                        outputsAligned<K>(out, rows);
     const size_t block = blockBytes(cols);
     const bool prefetch = size_t(rows + cols) * len >= kPrefetchFrom;
     for (size_t pos = 0; pos < body; pos += block) {
@@ -133,6 +139,55 @@ size_t firstNonzeroByProduct(const uint8_t* t, int32_t rows, int32_t cols, const
     return len;
 }
 
+// The column flags through the product: spans of every row group computed
+// into a stack scratch on top of their against rows, then ORed into flags.
+template <class K>
+void columnFlagsByProduct(const uint8_t* t, int32_t rows, int32_t cols, const uint8_t* const* in,
+                          const uint8_t* const* against, size_t len, uint8_t* flags) {
+    constexpr size_t kSpan = 1024;
+    constexpr int32_t kRowChunk = 8;
+    alignas(64) uint8_t scratch[kRowChunk][kSpan];
+    uint8_t* op[kRowChunk];
+    for (int32_t r = 0; r < kRowChunk; ++r) op[r] = scratch[r];
+    const uint8_t* ip[kMaxDim];
+    const size_t pitch = size_t(cols) * K::kStride;
+    for (size_t pos = 0; pos < len; pos += kSpan) {
+        const size_t n = lesser(kSpan, len - pos);
+        for (int32_t c = 0; c < cols; ++c) ip[c] = in[c] + pos;
+        uint8_t* f = flags + pos;
+        for (int32_t r0 = 0; r0 < rows; r0 += kRowChunk) {
+            const int32_t nr = lesser(kRowChunk, rows - r0);
+            for (int32_t r = 0; r < nr; ++r) std::memcpy(scratch[r], against[r0 + r] + pos, n);
+            mulMatrix<K>(t + size_t(r0) * pitch, nr, cols, ip, op, n, true);
+            for (size_t i = 0; i < n; ++i) {
+                uint8_t any = r0 == 0 ? 0 : f[i];
+                for (int32_t r = 0; r < nr; ++r) any = uint8_t(any | scratch[r][i]);
+                f[i] = any;
+            }
+        }
+    }
+}
+
+// The column flags of a set whose K::flags(t, pitch, rows, cols, in,
+// against, pos, n, flags, first) stores (first) or ORs into flags[pos ..
+// pos + n) the OR of kRows rows (n a multiple of kVec); the tail shorter
+// than a vector goes through the product.
+template <class K>
+void columnFlagsFused(const uint8_t* t, int32_t rows, int32_t cols, const uint8_t* const* in,
+                      const uint8_t* const* against, size_t len, uint8_t* flags) {
+    const size_t pitch = size_t(cols) * K::kStride;
+    const size_t body = len / K::kVec * K::kVec;
+    constexpr size_t kSpan = 1024;
+    for (size_t pos = 0; pos < body; pos += kSpan)
+        K::flags(t, pitch, rows, cols, in, against, pos, lesser(kSpan, body - pos), flags);
+    if (body < len) {
+        const uint8_t* ip[kMaxDim];
+        const uint8_t* ap[kMaxDim];
+        for (int32_t c = 0; c < cols; ++c) ip[c] = in[c] + body;
+        for (int32_t r = 0; r < rows; ++r) ap[r] = against[r] + body;
+        columnFlagsByProduct<K>(t, rows, cols, ip, ap, len - body, flags + body);
+    }
+}
 
 // The zero test of a set whose K::nonzero(t, pitch, rows, cols, in, against,
 // pos, n) gives bit j for a non-zero sum in block j of [pos, pos + n)

@@ -80,6 +80,14 @@ size_t stripeFirstNonzeroBlock(KernelSet set, const uint8_t* tables, int32_t row
                                const uint8_t* const* in, const uint8_t* const* against, size_t len,
                                size_t from);
 
+// The columns where the product differs from `against`, for correct:
+//   flags[i] = OR over r < rows of (against[r][i] ^ sum_c M[r][c] * in[c][i])
+// for i < len, non-zero exactly where some row differs. Reads len bytes of
+// every input and every against row, writes len bytes of flags and nothing
+// else (flags may not overlap the inputs).
+void stripeColumnFlags(KernelSet set, const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in,
+                       const uint8_t* const* against, size_t len, uint8_t* flags);
+
 // The zero test of M * in alone (no rows added).
 inline size_t stripeFirstNonzeroBlock(KernelSet set, const uint8_t* tables, int32_t rows, int32_t cols,
                                       const uint8_t* const* in, size_t len, size_t from) {

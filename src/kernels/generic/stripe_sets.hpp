@@ -14,7 +14,10 @@ namespace zandi::stripe {
                    uint8_t* const* out, size_t len, bool accumulate);                           \
     size_t firstNonzero##name(const uint8_t* tables, int32_t rows, int32_t cols,                \
                               const uint8_t* const* in, const uint8_t* const* against,          \
-                              size_t len, size_t from);
+                              size_t len, size_t from);                                 \
+    void columnFlags##name(const uint8_t* tables, int32_t rows, int32_t cols,                   \
+                           const uint8_t* const* in, const uint8_t* const* against, size_t len, \
+                           uint8_t* flags);
 
 ZANDI_STRIPE_DECLARE_SET(Scalar)
 ZANDI_STRIPE_DECLARE_SET(Ssse3)

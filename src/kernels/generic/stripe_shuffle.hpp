@@ -9,7 +9,8 @@
 //
 // V provides: type T, kBytes, kRows, kChunks, load(p), store(p, v), zero(), lowNibbles(v),
 // highNibbles(v), table(p) (16 bytes at p in every lane), shuffle(t, i),
-// xor_(a, b).
+// xor_(a, b), pin(v) (v itself, as an opaque value where the order of
+// operations matters to register use).
 #pragma once
 
 #include <cstddef>
@@ -26,27 +27,41 @@ template <class V, int kRows, int kChunks>
 [[gnu::always_inline]] inline void shuffleStep(const uint8_t* t, size_t pitch, int32_t cols, const uint8_t* const* in,
                         uint8_t* const* out, size_t p, bool accumulate) {
     using T = typename V::T;
+    // The loops over rows and chunks are unrolled by force: left as loops,
+    // gcc keeps the accumulators in memory and the step runs at half speed.
     T acc[kRows][kChunks];
+    ZANDI_STRIPE_UNROLL
     for (int r = 0; r < kRows; ++r)
+        ZANDI_STRIPE_UNROLL
         for (int k = 0; k < kChunks; ++k)
             acc[r][k] = accumulate ? V::load(out[r] + p + k * V::kBytes) : V::zero();
     for (int32_t c = 0; c < cols; ++c) {
         const uint8_t* src = in[c] + p;
         T lo[kChunks], hi[kChunks];
+        ZANDI_STRIPE_UNROLL
         for (int k = 0; k < kChunks; ++k) {
             const T x = V::load(src + k * V::kBytes);
             lo[k] = V::lowNibbles(x);
             hi[k] = V::highNibbles(x);
         }
         const uint8_t* tc = t + size_t(c) * kNibbleStride;
+        ZANDI_STRIPE_UNROLL
         for (int r = 0; r < kRows; ++r) {
+            // One table live at a time: with kRows x kChunks accumulators
+            // and both nibbles of every chunk, a second would not fit in
+            // sixteen registers. V::pin keeps the compiler from regrouping
+            // the two XORs into one of two products, which needs both.
             const T tl = V::table(tc + size_t(r) * pitch);
+            ZANDI_STRIPE_UNROLL
+            for (int k = 0; k < kChunks; ++k) acc[r][k] = V::pin(V::xor_(acc[r][k], V::shuffle(tl, lo[k])));
             const T th = V::table(tc + size_t(r) * pitch + 16);
-            for (int k = 0; k < kChunks; ++k)
-                acc[r][k] = V::xor_(acc[r][k], V::xor_(V::shuffle(tl, lo[k]), V::shuffle(th, hi[k])));
+            ZANDI_STRIPE_UNROLL
+            for (int k = 0; k < kChunks; ++k) acc[r][k] = V::xor_(acc[r][k], V::shuffle(th, hi[k]));
         }
     }
+    ZANDI_STRIPE_UNROLL
     for (int r = 0; r < kRows; ++r)
+        ZANDI_STRIPE_UNROLL
         for (int k = 0; k < kChunks; ++k) V::store(out[r] + p + k * V::kBytes, acc[r][k]);
 }
 
@@ -81,11 +96,21 @@ struct ShuffleKernel {
     static constexpr size_t kVec = V::kBytes;
     static constexpr bool kCanStream = false;
 
+    // Columns in slices of kColumnSlice, each added to the outputs in turn:
+    // a step reads the tables of all its columns again, and a slice's
+    // tables (kRows x kColumnSlice x 32 bytes) stay in the first-level
+    // cache over the whole block where all of them would not.
+    static constexpr int32_t kColumnSlice = 32;
+
     static void run(const uint8_t* t, size_t pitch, int32_t rows, int32_t cols, const uint8_t* const* in,
                     uint8_t* const* out, size_t pos, size_t n, bool accumulate, bool /*stream*/, size_t /*ahead*/) {
-        for (int32_t r0 = 0; r0 < rows; r0 += V::kRows)
-            shuffleGroup<V, V::kRows, V::kChunks>(lesser(int32_t(V::kRows), rows - r0), t + size_t(r0) * pitch, pitch,
-                                                  cols, in, out + r0, pos, n, accumulate);
+        for (int32_t c0 = 0; c0 < cols; c0 += kColumnSlice) {
+            const int32_t cc = lesser(kColumnSlice, cols - c0);
+            for (int32_t r0 = 0; r0 < rows; r0 += V::kRows)
+                shuffleGroup<V, V::kRows, V::kChunks>(lesser(int32_t(V::kRows), rows - r0),
+                                                      t + size_t(r0) * pitch + size_t(c0) * kNibbleStride, pitch, cc,
+                                                      in + c0, out + r0, pos, n, accumulate || c0 > 0);
+        }
     }
     static void fence() {}
 };

@@ -85,4 +85,9 @@ size_t firstNonzeroGfni(const uint8_t* tables, int32_t rows, int32_t cols, const
     return firstNonzeroByProduct<GfniKernel>(tables, rows, cols, in, against, len, from);
 }
 
+void columnFlagsGfni(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in,
+                 const uint8_t* const* against, size_t len, uint8_t* flags) {
+    columnFlagsByProduct<GfniKernel>(tables, rows, cols, in, against, len, flags);
+}
+
 }  // namespace zandi::stripe

@@ -23,6 +23,7 @@ struct NeonOps {
     static T table(const uint8_t* p) { return vld1q_u8(p); }
     static T shuffle(T t, T i) { return vqtbl1q_u8(t, i); }
     static T xor_(T a, T b) { return veorq_u8(a, b); }
+    static T pin(T v) { return v; }
 };
 
 using Kernel = ShuffleKernel<NeonOps>;
@@ -37,6 +38,11 @@ void mulNeon(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* c
 size_t firstNonzeroNeon(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in,
                    const uint8_t* const* against, size_t len, size_t from) {
     return firstNonzeroByProduct<Kernel>(tables, rows, cols, in, against, len, from);
+}
+
+void columnFlagsNeon(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in,
+                 const uint8_t* const* against, size_t len, uint8_t* flags) {
+    columnFlagsByProduct<Kernel>(tables, rows, cols, in, against, len, flags);
 }
 
 }  // namespace zandi::stripe

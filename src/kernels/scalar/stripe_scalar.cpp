@@ -79,4 +79,9 @@ size_t firstNonzeroScalar(const uint8_t* tables, int32_t rows, int32_t cols, con
     return firstNonzeroByProduct<ScalarKernel>(tables, rows, cols, in, against, len, from);
 }
 
+void columnFlagsScalar(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in,
+                 const uint8_t* const* against, size_t len, uint8_t* flags) {
+    columnFlagsByProduct<ScalarKernel>(tables, rows, cols, in, against, len, flags);
+}
+
 }  // namespace zandi::stripe

@@ -24,6 +24,7 @@ struct Ssse3Ops {
     }
     static T shuffle(T t, T i) { return _mm_shuffle_epi8(t, i); }
     static T xor_(T a, T b) { return _mm_xor_si128(a, b); }
+    static T pin(T v) { return v; }
 };
 
 using Kernel = ShuffleKernel<Ssse3Ops>;
@@ -38,6 +39,11 @@ void mulSsse3(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* 
 size_t firstNonzeroSsse3(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in,
                    const uint8_t* const* against, size_t len, size_t from) {
     return firstNonzeroByProduct<Kernel>(tables, rows, cols, in, against, len, from);
+}
+
+void columnFlagsSsse3(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in,
+                 const uint8_t* const* against, size_t len, uint8_t* flags) {
+    columnFlagsByProduct<Kernel>(tables, rows, cols, in, against, len, flags);
 }
 
 }  // namespace zandi::stripe

@@ -194,8 +194,8 @@ TEST(StripeKernels, ProductsOfEveryShapeAndLength) {
 }
 
 // Long enough for several blocks, for the non-temporal stores (35 MiB in
-// all, outputs aligned and overwritten) and for prefetching (17 columns,
-// 5 MiB in all, ending mid-vector).
+// all, outputs aligned and overwritten; with four rows or more from 4 MiB
+// in all) and for prefetching (17 columns, 5 MiB in all, ending mid-vector).
 TEST(StripeKernels, LongShards) {
     const Field& f = allFields()[5];
     std::mt19937 rng(21);
@@ -206,6 +206,7 @@ TEST(StripeKernels, LongShards) {
         {12, 40, 65536 + 64, 0, false},
         {2, 12, (size_t(5) << 19) + 64, 0, false},
         {3, 17, (size_t(1) << 18) + 37, 0, false},
+        {4, 10, 300000 + 17, 0, false},
     };
     for (const Product& p : cases) {
         SCOPED_TRACE(testing::Message() << p.rows << "x" << p.cols << " len " << p.len);
@@ -245,7 +246,9 @@ TEST(StripeKernels, EveryField) {
 
 // Parity from A; then [A | I] times [data; parity] is zero in every
 // column, and so is parity ^ A times data (the against form). A changed
-// byte shows exactly in its zero block, in both forms.
+// byte shows exactly in its zero block, in both forms, and the column flags
+// of the against form are non-zero exactly at the changed columns, with
+// the same bytes in every set.
 TEST(StripeKernels, FirstNonzeroBlock) {
     std::mt19937 rng(23);
     std::uniform_int_distribution<int> byte(0, 255);
@@ -289,6 +292,8 @@ TEST(StripeKernels, FirstNonzeroBlock) {
             const auto flipAll = [&] {
                 for (size_t j = 0; j < c.flips.size(); ++j) shard[j % n][c.flips[j]] ^= uint8_t(1 + j);
             };
+            Buffer flags = allocate(c.len);
+            std::vector<uint8_t> scalarFlags;
             for (KernelSet set : executableSets()) {
                 SCOPED_TRACE(setName(set));
                 zandi::stripePrepare(set, f->exp, f->log, a.data(), c.p, c.k, ta.data());
@@ -306,6 +311,14 @@ TEST(StripeKernels, FirstNonzeroBlock) {
                 flipAll();
                 EXPECT_EQ(expect, full());
                 EXPECT_EQ(expect, against());
+                std::memset(flags.get(), 0xa5, c.len);
+                zandi::stripeColumnFlags(set, ta.data(), c.p, c.k, data.data(), parity.data(), c.len, flags.get());
+                for (size_t i = 0; i < c.len; ++i) {
+                    const bool flipped = std::find(c.flips.begin(), c.flips.end(), i) != c.flips.end();
+                    ASSERT_EQ(flipped, flags[i] != 0) << "column " << i;
+                }
+                if (set == KernelSet::Scalar) scalarFlags.assign(flags.get(), flags.get() + c.len);
+                EXPECT_TRUE(std::equal(scalarFlags.begin(), scalarFlags.end(), flags.get()));
                 flipAll();
             }
         }

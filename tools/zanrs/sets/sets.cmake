@@ -12,7 +12,7 @@ if(ZANDI_BUILD_TESTS)
   target_compile_options(zanrs_sets_tests PRIVATE ${ZANDI_WARNINGS})
   zandi_add_gtest(zanrs_sets_tests)
   add_test(NAME zanrs_sets_end_to_end
-    COMMAND ${CMAKE_COMMAND} -DZANRS=$<TARGET_FILE:zanrs> "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+    COMMAND ${CMAKE_COMMAND} -DZANRS=$<TARGET_FILE:zanrs> "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" -DWINDOWS=${WIN32}
             -DWORK=${CMAKE_BINARY_DIR}/zanrs_sets_end_to_end -P ${_sets_tests}/sets_end_to_end.cmake)
   set_tests_properties(zanrs_sets_end_to_end PROPERTIES ENVIRONMENT "WINEDEBUG=-all")
 endif()

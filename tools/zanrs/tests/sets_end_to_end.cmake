@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: Apache-2.0 OR MIT
 # The set commands of the real zanrs program end to end, run with `cmake -P`:
-#   -DZANRS=<program> -DEMULATOR=<wine when cross-built, else empty> -DWORK=<scratch directory>
+#   -DZANRS=<program> -DEMULATOR=<wine or qemu when cross-built, else empty>
+#   -DWINDOWS=<true for a Windows build> -DWORK=<scratch directory>
 # protect a small tree, verify it, lose files, repair them; verify telling
 # a recovery file from a protected file; the exit statuses. Under wine the
 # paths are also given with backslashes.
@@ -43,7 +44,8 @@ file(WRITE ${WORK}/piece.txt "${piece}")
 zanrs(0 --help)
 expect_said("zanrs protect [-r PERCENT]")
 
-if(EMULATOR)
+# Windows takes a backslash as a separator too.
+if(WINDOWS)
   set(sub "tree\\sub")
 else()
   set(sub "tree/sub")

@@ -59,6 +59,10 @@ public:
     // Windows, whose C runtime has no positional write).
     bool parallelWrites() const override;
     void writeAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size) override;
+    // One positional gathered write per batch of pieces (as many as the
+    // system takes in one call).
+    void writeGatherAt(std::uint64_t offset, const std::uint8_t* data, std::size_t stride, std::size_t piece,
+                       std::uint64_t size) override;
     // Gives the file its space at once, so the blocks are not found one
     // write at a time; where the file system cannot, nothing happens.
     void preallocate(std::uint64_t size) override;

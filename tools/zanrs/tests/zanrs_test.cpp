@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <string>
@@ -567,6 +568,24 @@ struct Row {
     bool repaired;
 };
 
+// A sink that takes positional writes from any thread, as an output file
+// does: decoding to it takes the path that checks, hashes and writes a
+// clean group a leaf at a time (with the default gathered write).
+class PositionalSink final : public zanrs::Sink {
+public:
+    void write(const std::uint8_t* data, std::size_t size) override { writeAt(bytes.size(), data, size); }
+    bool parallelWrites() const override { return true; }
+    void writeAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (bytes.size() < offset + size) bytes.resize(static_cast<std::size_t>(offset + size));
+        std::copy(data, data + size, bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+    }
+    Bytes bytes;
+
+private:
+    std::mutex mutex_;
+};
+
 void runTable(const Bytes& data, const Bytes& file, const std::vector<Row>& rows) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.kind);
@@ -588,6 +607,15 @@ void runTable(const Bytes& data, const Bytes& file, const std::vector<Row>& rows
         EXPECT_EQ(verified.intact(), decoded.intact()) << row.kind;
         EXPECT_EQ(verified.unrepairedBytes, decoded.unrepairedBytes) << row.kind;
         EXPECT_EQ(verified.unitsDamaged, decoded.unitsDamaged) << row.kind;
+        // and decoding to positional writes gives the same bytes and report
+        zanrs::MemoryRandomSource in(damaged);
+        PositionalSink positional;
+        const zanrs::RepairReport written = zanrs::repair(in, &positional, {});
+        EXPECT_TRUE(positional.bytes == out) << row.kind;
+        EXPECT_EQ(written.intact(), decoded.intact()) << row.kind;
+        EXPECT_EQ(written.unrepairedBytes, decoded.unrepairedBytes) << row.kind;
+        EXPECT_EQ(written.unitsDamaged, decoded.unitsDamaged) << row.kind;
+        EXPECT_EQ(written.hashMatches, decoded.hashMatches) << row.kind;
     }
 }
 

@@ -409,6 +409,7 @@ void OutputFile::writeAt(std::uint64_t offset, const std::uint8_t* data, std::si
         data += n;
         size -= static_cast<std::size_t>(n);
         offset += static_cast<std::uint64_t>(n);
+        wrote(static_cast<std::uint64_t>(n));
     }
 #endif
 }
@@ -450,10 +451,25 @@ void OutputFile::writeGatherAt(std::uint64_t offset, const std::uint8_t* data, s
             }
             at += len;
         }
+        wrote(std::min(written, bytes));  // a short write's rest went through writeAt()
         offset += bytes;
         data += static_cast<std::size_t>(count) * stride;
         size -= bytes;
     }
+#endif
+}
+
+// The device is asked to start writing dirty pages back every 16 MiB
+// written, without waiting: the writing then overlaps the work, and the
+// flush before the rename finds little left to do.
+void OutputFile::wrote(std::uint64_t bytes) {
+#if defined(__linux__)
+    constexpr std::uint64_t kWriteback = std::uint64_t{16} << 20;
+    if (unflushed_.fetch_add(bytes, std::memory_order_relaxed) + bytes < kWriteback) return;
+    unflushed_.store(0, std::memory_order_relaxed);
+    sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)bytes;
 #endif
 }
 

@@ -6,6 +6,7 @@
 // system's reason.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -77,6 +78,10 @@ private:
     int fd_ = -1;
     bool toStandardOutput_ = false;
     bool committed_ = false;
+    // Bytes written since the device was last asked to start writing them
+    // back (see wrote()).
+    std::atomic<std::uint64_t> unflushed_{0};
+    void wrote(std::uint64_t bytes);
 };
 
 // The same file (or both standard streams' "-" never counts).

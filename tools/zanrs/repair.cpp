@@ -347,20 +347,23 @@ RepairReport repair(RandomSource& in, Sink* out, const RepairOptions& options, c
         work.check(units, present);
         work.realign(units, source, size, alignment);
         work.repair(units, report);
-        // Verifying needs the data only for the hash, which reads the units.
-        work.extract(out != nullptr ? &data : nullptr, report);
-        // Contiguous data, when there, hash faster than the units' pieces.
-        if (out != nullptr)
+        // Only an ordered sink needs the data gathered into one buffer;
+        // the hash and positional writes take them where they lie.
+        work.extract(sink ? &data : nullptr, report);
+        if (sink)
             hashLeaves(copy.hashKind, data.data(), group.dataBytes, pool, leaves);
         else
             hashLeavesOfUnits(copy.hashKind, work.dataUnits(), group.dataBytes, pool, leaves);
         root.absorb(leaves);
         if (sink) sink->write(data.data(), data.size());
         if (parallel) {
-            constexpr std::size_t kPiece = std::size_t{1} << 20;
-            pool.run((data.size() + kPiece - 1) / kPiece, [&](std::size_t i, unsigned) {
-                const std::size_t at = i * kPiece;
-                out->writeAt(group.dataOffset + at, data.data() + at, std::min(kPiece, data.size() - at));
+            constexpr std::uint64_t kPieceUnits = 2048;  // 1,040,384 bytes of data
+            constexpr std::uint64_t kPiece = kPieceUnits * kPayloadSize;
+            const std::uint8_t* repaired = work.dataUnits();
+            pool.run(static_cast<std::size_t>((group.dataBytes + kPiece - 1) / kPiece), [&](std::size_t i, unsigned) {
+                const std::uint64_t at = i * kPiece;
+                out->writeGatherAt(group.dataOffset + at, repaired + i * kPieceUnits * kUnitSize, kUnitSize,
+                                   kPayloadSize, std::min(kPiece, group.dataBytes - at));
             });
         }
         report.bytesWritten += group.dataBytes;

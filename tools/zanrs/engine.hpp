@@ -77,6 +77,9 @@ public:
     virtual void writeGatherAt(std::uint64_t offset, const std::uint8_t* data, std::size_t stride, std::size_t piece,
                                std::uint64_t size);
     virtual void preallocate(std::uint64_t /*size*/) {}
+    // Cuts the output to `size` bytes (what preallocate() gave beyond the
+    // data written).
+    virtual void truncate(std::uint64_t /*size*/) {}
 };
 
 class MemorySource final : public Source {

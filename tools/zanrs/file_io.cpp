@@ -485,6 +485,16 @@ void OutputFile::preallocate(std::uint64_t size) {
 #endif
 }
 
+void OutputFile::truncate(std::uint64_t size) {
+    if (toStandardOutput_) return;
+#ifdef _WIN32
+    const int error = _chsize_s(fd_, static_cast<__int64>(size));
+    if (error != 0) fail(name_, "write failed", error);
+#else
+    if (ftruncate(fd_, static_cast<off_t>(size)) != 0) fail(name_, "write failed", errno);
+#endif
+}
+
 void OutputFile::commit() {
     if (toStandardOutput_) return;
     if (ZANRS_SYNC(fd_) != 0) fail(name_, "cannot flush to the device", errno);

@@ -67,6 +67,7 @@ public:
     // Gives the file its space at once, so the blocks are not found one
     // write at a time; where the file system cannot, nothing happens.
     void preallocate(std::uint64_t size) override;
+    void truncate(std::uint64_t size) override;
     // Flushes to the device and renames the temporary file over the
     // destination.
     void commit();

@@ -313,6 +313,9 @@ RepairReport repair(RandomSource& in, Sink* out, const RepairOptions& options, c
     const bool parallel = out != nullptr && out->parallelWrites();
     std::optional<AsyncSink> sink;
     if (out != nullptr && !parallel) sink.emplace(*out);
+    // The output's blocks at once: the file system then does not reserve
+    // them write by write (a fifth of a one-core decode otherwise).
+    if (parallel) out->preallocate(layout.dataLength());
     DataHashRoot root(copy.hashKind);
     std::vector<std::uint8_t> streamStorage, data, units, present;
     std::vector<Digest> leaves;
@@ -370,6 +373,8 @@ RepairReport repair(RandomSource& in, Sink* out, const RepairOptions& options, c
         if (progress) progress(group.dataOffset + group.dataBytes, layout.dataLength());
     }
     if (sink) sink->finish();
+    // Groups the file no longer holds were not written.
+    if (parallel && report.bytesWritten < layout.dataLength()) out->truncate(report.bytesWritten);
     if (report.hashKnown) {
         const Digest hash = root.finish(layout.dataLength());
         report.hashMatches = hash == *copy.dataHash;

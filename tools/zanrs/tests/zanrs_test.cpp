@@ -1001,6 +1001,31 @@ TEST_F(ZanrsCli, EncodeVerifyDecodeAndTheExitStatuses) {
     expectOnly({"data", "data.zrs", "back", "damaged.zrs", "lost.zrs", "partial", "random"});
 }
 
+// A decode to a file writes each group at its place (space given at once),
+// and a file cut short ends where its groups stop: the same bytes as the
+// decode to memory, which writes in order.
+TEST_F(ZanrsCli, DecodeToAFileGivesWhatTheOrderedDecodeGives) {
+    const Bytes data = mixedData(300000, 9);
+    writeFile("data", data);
+    ASSERT_EQ(zanrs({"encode", "--depth", "100", path("data"), path("data.zrs")}), 0) << err_;
+    const Bytes file = readFile("data.zrs");
+    struct Case {
+        const char* kind;
+        std::size_t keep;  // bytes of the container left
+        int status;
+    };
+    for (const Case& c : {Case{"whole", file.size(), 0}, Case{"cut after a third", file.size() / 3, 1},
+                          Case{"cut in the first group", 20000, 1}}) {
+        SCOPED_TRACE(c.kind);
+        const Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(c.keep));
+        writeFile("cut.zrs", cut);
+        Bytes ordered;
+        zanrs::repairBuffer(cut, &ordered);
+        EXPECT_EQ(zanrs({"decode", "--quiet", path("cut.zrs"), path("back")}), c.status) << err_;
+        EXPECT_TRUE(readFile("back") == ordered) << readFile("back").size() << " bytes, not " << ordered.size();
+    }
+}
+
 // --memory sets the depth to the deepest groups that fit it (and the
 // format), and refuses a --depth beyond it or a bound that holds no group.
 TEST_F(ZanrsCli, MemoryBoundsTheGroups) {

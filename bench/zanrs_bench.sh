@@ -123,7 +123,7 @@ for mode in one all; do
     [ "$debian_par2" = 1 ] && dd_=$(median "$breaks" "${run[@]}" par2 repair -q -q -t"$j" data.par2)
     cp clean.bin data.bin
     rm -f data.bin.1
-    row "decode / repair ($pages lost pages), $label" "$zd" "$td" "$dd_"
+    row "decode / repair ($pages lost pages: 10 per GiB), $label" "$zd" "$td" "$dd_"
 done
 printf '\none-core encode wall time: %s× that of cp\n' "$(ratio "$cp_s" "$encode_one")"
 printf 'zanrs file: %s bytes; par2 recovery files: %s bytes\n' "$(stat -c %s data.zrs)" \

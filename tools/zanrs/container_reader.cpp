@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0 OR MIT
 #include "container_reader.hpp"
+#include "large_buffer.hpp"
 
 #include <climits>
 #include <cstdint>
@@ -308,6 +309,7 @@ void readUnits(RandomSource& in, std::uint64_t size, const Alignment& alignment,
 void readGroupUnits(RandomSource& in, std::uint64_t size, const Alignment& alignment, std::uint64_t first,
                     std::uint64_t count, std::vector<std::uint8_t>& units, std::vector<std::uint8_t>& present,
                     WorkerPool* readers) {
+    reserveLarge(units, static_cast<std::size_t>(count * kUnitSize));
     units.resize(static_cast<std::size_t>(count * kUnitSize));
     present.resize(static_cast<std::size_t>(count));
     readUnits(in, size, alignment, first, count, units.data(), present.data(), readers);

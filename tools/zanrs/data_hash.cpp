@@ -29,6 +29,8 @@ void lengthBytes(std::uint64_t length, std::uint8_t bytes[8]) {
 
 }  // namespace
 
+std::size_t leafBytes(HashKind kind) { return leafSize(kind); }
+
 struct DataHashRoot::State {
     Blake2b blake;
     XXH3_state_t xxh;
@@ -46,38 +48,40 @@ void hashLeaves(HashKind kind, const std::uint8_t* data, std::uint64_t size, Wor
     });
 }
 
+Digest hashLeafOfUnits(HashKind kind, const std::uint8_t* units, std::uint64_t at, std::uint64_t end) {
+    // Each piece is the part of one unit's payload inside the leaf.
+    auto forEachPiece = [&](auto&& f) {
+        while (at < end) {
+            const std::uint64_t unit = at / kPayloadSize, offset = at % kPayloadSize;
+            const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(kPayloadSize - offset, end - at));
+            f(units + unit * kUnitSize + offset, take);
+            at += take;
+        }
+    };
+    if (kind == HashKind::xxh3Leaves) {
+        XXH3_state_t state;
+        XXH3_INITSTATE(&state);
+        XXH3_128bits_reset(&state);
+        forEachPiece([&](const std::uint8_t* p, std::size_t n) { XXH3_128bits_update(&state, p, n); });
+        XXH128_canonical_t c;
+        XXH128_canonicalFromHash(&c, XXH3_128bits_digest(&state));
+        Digest d{};
+        std::copy(std::begin(c.digest), std::end(c.digest), d.begin());
+        return d;
+    }
+    Blake2b h;
+    forEachPiece([&](const std::uint8_t* p, std::size_t n) { h.update(p, n); });
+    return h.finish();
+}
+
 void hashLeavesOfUnits(HashKind kind, const std::uint8_t* units, std::uint64_t size, WorkerPool& pool,
                        std::vector<Digest>& leaves) {
     const std::size_t leaf = leafSize(kind);
     const std::size_t count = static_cast<std::size_t>((size + leaf - 1) / leaf);
     leaves.resize(count);
     pool.run(count, [&](std::size_t i, unsigned) {
-        std::uint64_t at = static_cast<std::uint64_t>(i) * leaf;
-        const std::uint64_t end = std::min<std::uint64_t>(at + leaf, size);
-        // Each piece is the part of one unit's payload inside the leaf.
-        auto forEachPiece = [&](auto&& f) {
-            while (at < end) {
-                const std::uint64_t unit = at / kPayloadSize, offset = at % kPayloadSize;
-                const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(kPayloadSize - offset, end - at));
-                f(units + unit * kUnitSize + offset, take);
-                at += take;
-            }
-        };
-        if (kind == HashKind::xxh3Leaves) {
-            XXH3_state_t state;
-            XXH3_INITSTATE(&state);
-            XXH3_128bits_reset(&state);
-            forEachPiece([&](const std::uint8_t* p, std::size_t n) { XXH3_128bits_update(&state, p, n); });
-            XXH128_canonical_t c;
-            XXH128_canonicalFromHash(&c, XXH3_128bits_digest(&state));
-            Digest d{};
-            std::copy(std::begin(c.digest), std::end(c.digest), d.begin());
-            leaves[i] = d;
-        } else {
-            Blake2b h;
-            forEachPiece([&](const std::uint8_t* p, std::size_t n) { h.update(p, n); });
-            leaves[i] = h.finish();
-        }
+        const std::uint64_t at = static_cast<std::uint64_t>(i) * leaf;
+        leaves[i] = hashLeafOfUnits(kind, units, at, std::min<std::uint64_t>(at + leaf, size));
     });
 }
 

@@ -34,6 +34,11 @@ void hashLeaves(HashKind kind, const std::uint8_t* data, std::uint64_t size, Wor
 void hashLeavesOfUnits(HashKind kind, const std::uint8_t* units, std::uint64_t size, WorkerPool& pool,
                        std::vector<Digest>& leaves);
 
+// The digest of data bytes [at, end) held in units as above: one leaf.
+Digest hashLeafOfUnits(HashKind kind, const std::uint8_t* units, std::uint64_t at, std::uint64_t end);
+// Bytes of data in one leaf of this kind.
+std::size_t leafBytes(HashKind kind);
+
 // The root: leaves absorbed group after group, then the length.
 class DataHashRoot {
 public:

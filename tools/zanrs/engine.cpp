@@ -27,4 +27,23 @@ void MemorySink::rewriteAt(std::uint64_t offset, const std::uint8_t* data, std::
     std::memcpy(bytes_.data() + offset, data, size);
 }
 
+void Sink::writeGatherAt(std::uint64_t offset, const std::uint8_t* data, std::size_t stride, std::size_t piece,
+                         std::uint64_t size) {
+    std::uint8_t buffer[64 * 1024];
+    std::size_t used = 0;
+    while (size > 0) {
+        const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(piece, size));
+        if (used + take > sizeof buffer) {
+            writeAt(offset, buffer, used);
+            offset += used;
+            used = 0;
+        }
+        std::memcpy(buffer + used, data, take);
+        used += take;
+        data += stride;
+        size -= take;
+    }
+    if (used > 0) writeAt(offset, buffer, used);
+}
+
 }  // namespace zanrs

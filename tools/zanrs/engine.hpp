@@ -70,7 +70,16 @@ public:
     virtual void rewriteAt(std::uint64_t /*offset*/, const std::uint8_t* /*data*/, std::size_t /*size*/) {}
     virtual bool parallelWrites() const { return false; }
     virtual void writeAt(std::uint64_t /*offset*/, const std::uint8_t* /*data*/, std::size_t /*size*/) {}
+    // Writes `size` bytes at `offset` gathered from pieces of `piece` bytes
+    // that lie `stride` bytes apart from `data` on (the last piece may be
+    // shorter): a group's payloads written from its units, with no copy to
+    // one buffer first. By default through a small buffer and writeAt().
+    virtual void writeGatherAt(std::uint64_t offset, const std::uint8_t* data, std::size_t stride, std::size_t piece,
+                               std::uint64_t size);
     virtual void preallocate(std::uint64_t /*size*/) {}
+    // Cuts the output to `size` bytes (what preallocate() gave beyond the
+    // data written).
+    virtual void truncate(std::uint64_t /*size*/) {}
 };
 
 class MemorySource final : public Source {

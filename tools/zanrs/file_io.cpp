@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0 OR MIT
 #include "file_io.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -11,6 +12,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#ifndef _WIN32
+#include <climits>
+#include <sys/uio.h>
+#endif
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -404,7 +409,67 @@ void OutputFile::writeAt(std::uint64_t offset, const std::uint8_t* data, std::si
         data += n;
         size -= static_cast<std::size_t>(n);
         offset += static_cast<std::uint64_t>(n);
+        wrote(static_cast<std::uint64_t>(n));
     }
+#endif
+}
+
+void OutputFile::writeGatherAt(std::uint64_t offset, const std::uint8_t* data, std::size_t stride, std::size_t piece,
+                               std::uint64_t size) {
+#ifdef _WIN32
+    Sink::writeGatherAt(offset, data, stride, piece, size);
+#else
+#ifdef IOV_MAX
+    constexpr int kBatch = IOV_MAX < 1024 ? IOV_MAX : 1024;
+#else
+    constexpr int kBatch = 16;
+#endif
+    iovec pieces[kBatch];
+    while (size > 0) {
+        int count = 0;
+        std::uint64_t bytes = 0;
+        for (; count < kBatch && bytes < size; ++count) {
+            const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(piece, size - bytes));
+            pieces[count].iov_base = const_cast<std::uint8_t*>(data + static_cast<std::size_t>(count) * stride);
+            pieces[count].iov_len = take;
+            bytes += take;
+        }
+        const ssize_t n = pwritev(fd_, pieces, count, static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail(name_, "write failed", errno);
+        }
+        if (n == 0) fail(name_, "write failed", ENOSPC);
+        // A short write: what is left of the batch, piece by piece.
+        const std::uint64_t written = static_cast<std::uint64_t>(n);
+        for (std::uint64_t at = 0, i = 0; written < bytes && i < static_cast<std::uint64_t>(count); ++i) {
+            const std::uint64_t len = pieces[i].iov_len;
+            if (at + len > written) {
+                const std::uint64_t skip = written > at ? written - at : 0;
+                writeAt(offset + at + skip, static_cast<const std::uint8_t*>(pieces[i].iov_base) + skip,
+                        static_cast<std::size_t>(len - skip));
+            }
+            at += len;
+        }
+        wrote(std::min(written, bytes));  // a short write's rest went through writeAt()
+        offset += bytes;
+        data += static_cast<std::size_t>(count) * stride;
+        size -= bytes;
+    }
+#endif
+}
+
+// The device is asked to start writing dirty pages back every 16 MiB
+// written, without waiting: the writing then overlaps the work, and the
+// flush before the rename finds little left to do.
+void OutputFile::wrote(std::uint64_t bytes) {
+#if defined(__linux__)
+    constexpr std::uint64_t kWriteback = std::uint64_t{16} << 20;
+    if (unflushed_.fetch_add(bytes, std::memory_order_relaxed) + bytes < kWriteback) return;
+    unflushed_.store(0, std::memory_order_relaxed);
+    sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)bytes;
 #endif
 }
 
@@ -417,6 +482,16 @@ void OutputFile::preallocate(std::uint64_t size) {
     if (error == ENOSPC || error == EFBIG) fail(name_, "write failed", error);
 #else
     (void)size;
+#endif
+}
+
+void OutputFile::truncate(std::uint64_t size) {
+    if (toStandardOutput_) return;
+#ifdef _WIN32
+    const int error = _chsize_s(fd_, static_cast<__int64>(size));
+    if (error != 0) fail(name_, "write failed", error);
+#else
+    if (ftruncate(fd_, static_cast<off_t>(size)) != 0) fail(name_, "write failed", errno);
 #endif
 }
 

@@ -6,6 +6,7 @@
 // system's reason.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -59,9 +60,14 @@ public:
     // Windows, whose C runtime has no positional write).
     bool parallelWrites() const override;
     void writeAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size) override;
+    // One positional gathered write per batch of pieces (as many as the
+    // system takes in one call).
+    void writeGatherAt(std::uint64_t offset, const std::uint8_t* data, std::size_t stride, std::size_t piece,
+                       std::uint64_t size) override;
     // Gives the file its space at once, so the blocks are not found one
     // write at a time; where the file system cannot, nothing happens.
     void preallocate(std::uint64_t size) override;
+    void truncate(std::uint64_t size) override;
     // Flushes to the device and renames the temporary file over the
     // destination.
     void commit();
@@ -73,6 +79,10 @@ private:
     int fd_ = -1;
     bool toStandardOutput_ = false;
     bool committed_ = false;
+    // Bytes written since the device was last asked to start writing them
+    // back (see wrote()).
+    std::atomic<std::uint64_t> unflushed_{0};
+    void wrote(std::uint64_t bytes);
 };
 
 // The same file (or both standard streams' "-" never counts).

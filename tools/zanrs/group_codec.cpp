@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0 OR MIT
 #include "group_codec.hpp"
+#include "large_buffer.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -45,7 +46,10 @@ GroupStream::GroupStream(const Layout& layout, const Layout::Group& group, std::
     dataEnd_ = group.dataUnits * kUnitSize;
     parityStart_ = static_cast<std::uint64_t>(d_) * static_cast<std::uint64_t>(k_);
     size_ = parityStart_ + group.parityUnits * kPayloadSize;
-    if (storage.size() < size_) storage.resize(static_cast<std::size_t>(size_));
+    if (storage.size() < size_) {
+        reserveLarge(storage, static_cast<std::size_t>(size_));
+        storage.resize(static_cast<std::size_t>(size_));
+    }
     s_ = storage.data();
 }
 

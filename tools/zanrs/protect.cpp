@@ -10,6 +10,7 @@
 #include "data_hash.hpp"
 #include "engine.hpp"
 #include "group_codec.hpp"
+#include "large_buffer.hpp"
 #include "identity.hpp"
 #include "pool.hpp"
 
@@ -130,6 +131,7 @@ void encodeGroup(const Layout& layout, const Layout::Group& group, const std::ui
     hashLeaves(hashKind, data, group.dataBytes, pool, e.leaves);
     stream.fillData(data, pool);
     stream.encodeParity(pool, codecs);
+    reserveLarge(e.parityUnits, static_cast<std::size_t>(group.parityUnits * kUnitSize));
     e.parityUnits.resize(static_cast<std::size_t>(group.parityUnits * kUnitSize));
     stream.sealParityUnits(e.parityUnits.data(), pool);
 }
@@ -197,6 +199,7 @@ ProtectSummary protect(Source& in, std::optional<std::uint64_t> length, Sink& ou
             spare.pop_back();
         }
         return std::async(std::launch::async, [&in, groupData, buffer = std::move(buffer)]() mutable {
+            reserveLarge(buffer, static_cast<std::size_t>(groupData));
             buffer.resize(static_cast<std::size_t>(groupData));
             buffer.resize(readFully(in, buffer.data(), buffer.size()));
             return std::move(buffer);
@@ -237,7 +240,7 @@ ProtectSummary protect(Source& in, std::optional<std::uint64_t> length, Sink& ou
     if (total > kMaxDataLength) throw IoError("the input is too long");
     // The rest, at most two groups and a byte, in one piece.
     std::vector<std::uint8_t> pending;
-    pending.reserve(static_cast<std::size_t>(total - consumed));
+    reserveLarge(pending, static_cast<std::size_t>(total - consumed));
     for (const std::vector<std::uint8_t>& chunk : ready) pending.insert(pending.end(), chunk.begin(), chunk.end());
     ready.clear();
     spare.clear();

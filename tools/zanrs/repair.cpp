@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0 OR MIT
 // repair(): the reading side of the engine.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
-#include <future>
 #include <optional>
 #include <stdexcept>
 
@@ -163,6 +163,92 @@ private:
     const std::uint8_t* direct_ = nullptr;
 };
 
+// Whether the units [first, first + count) of a group, all of one role and
+// read into `units`, are there and check.
+bool unitsCheck(const UnitKey& key, const Layout::Group& group, std::uint64_t first, std::uint64_t count,
+                const std::uint8_t* units, const std::uint8_t* present) {
+    constexpr std::uint64_t per = 256;
+    const Role role = first < group.dataUnits ? Role::data : Role::parity;
+    std::uint64_t numbers[per];
+    const std::uint8_t* payloads[per];
+    std::uint32_t checks[per];
+    for (std::uint64_t u = 0; u < count; u += per) {
+        const std::uint64_t n = std::min(per, count - u);
+        for (std::uint64_t v = 0; v < n; ++v) {
+            numbers[v] = Layout::fileUnit(group.firstUnit + first + u + v);
+            payloads[v] = units + (u + v) * kUnitSize;
+        }
+        unitChecks(key, numbers, static_cast<std::size_t>(n), role, payloads, checks);
+        for (std::uint64_t v = 0; v < n; ++v)
+            if (!present[u + v] || !unitSoundWith(checks[v], payloads[v])) return false;
+    }
+    return true;
+}
+
+// A group read a hash leaf at a time, each leaf's units checked and hashed
+// while they are in cache and, when decoding, written from the same small
+// buffer: a group whose units all check where the alignment puts them costs
+// only its reads, checks, hash and write, and holds no more memory than a
+// leaf a thread. The units that start in a leaf are checked and written
+// with it (the one it shares with the leaf before is read twice).
+class CleanGroupPass {
+public:
+    CleanGroupPass(const Layout& layout, RandomSource& in, std::uint64_t size, const Alignment& alignment,
+                   HashKind kind, WorkerPool& pool)
+        : key_(layout.unitKey()), in_(in), size_(size), alignment_(alignment), kind_(kind), pool_(pool),
+          scratch_(pool.size()) {}
+
+    // True, with the group's leaf digests, when every unit checks; false
+    // when one is missing or fails (the group then needs the full repair,
+    // which writes again whatever was written here).
+    bool run(const Layout::Group& group, Sink* out, std::vector<Digest>& leaves) {
+        const std::uint64_t leaf = leafBytes(kind_);
+        const std::size_t leafCount = static_cast<std::size_t>((group.dataBytes + leaf - 1) / leaf);
+        constexpr std::uint64_t kParityPerTask = 2048;
+        const std::size_t parityTasks = static_cast<std::size_t>((group.parityUnits + kParityPerTask - 1) / kParityPerTask);
+        leaves.resize(leafCount);
+        std::atomic<bool> sound{true};
+        pool_.run(leafCount + parityTasks, [&](std::size_t t, unsigned worker) {
+            if (!sound.load(std::memory_order_relaxed)) return;
+            Scratch& s = scratch_[worker];
+            if (t >= leafCount) {
+                const std::uint64_t first = group.dataUnits + (t - leafCount) * kParityPerTask;
+                const std::uint64_t count = std::min(kParityPerTask, group.units() - first);
+                readGroupUnits(in_, size_, alignment_, group.firstUnit + first, count, s.units, s.present);
+                if (!unitsCheck(key_, group, first, count, s.units.data(), s.present.data())) sound = false;
+                return;
+            }
+            const std::uint64_t at = t * leaf, end = std::min(at + leaf, group.dataBytes);
+            const std::uint64_t first = at / kPayloadSize;                      // holds the leaf's first byte
+            const std::uint64_t own = (at + kPayloadSize - 1) / kPayloadSize;   // the first unit starting in it
+            const std::uint64_t last = (end + kPayloadSize - 1) / kPayloadSize;  // one past its last byte's
+            readGroupUnits(in_, size_, alignment_, group.firstUnit + first, last - first, s.units, s.present);
+            const std::uint64_t skip = own - first;
+            if (!unitsCheck(key_, group, own, last - own, s.units.data() + skip * kUnitSize, s.present.data() + skip)) {
+                sound = false;
+                return;
+            }
+            leaves[t] = hashLeafOfUnits(kind_, s.units.data(), at - first * kPayloadSize, end - first * kPayloadSize);
+            if (out != nullptr && last > own)
+                out->writeGatherAt(group.dataOffset + own * kPayloadSize, s.units.data() + skip * kUnitSize, kUnitSize,
+                                   kPayloadSize, std::min(last * kPayloadSize, group.dataBytes) - own * kPayloadSize);
+        });
+        return sound;
+    }
+
+private:
+    struct Scratch {
+        std::vector<std::uint8_t> units, present;
+    };
+    UnitKey key_;
+    RandomSource& in_;
+    std::uint64_t size_;
+    const Alignment& alignment_;
+    HashKind kind_;
+    WorkerPool& pool_;
+    std::vector<Scratch> scratch_;  // one a worker, kept from leaf to leaf
+};
+
 // Notes on how the file differs from what was written: displacements and
 // its size.
 void noteSize(RepairReport& report, std::int64_t startShift, std::int64_t endShift) {
@@ -221,46 +307,27 @@ RepairReport repair(RandomSource& in, Sink* out, const RepairOptions& options, c
 
     WorkerPool pool(options.threads);
     CodecSet codecs(copy.code, pool.size());
-    // Output: to a sink with parallel writes, each group's data goes at its
-    // offset in 1 MiB pieces written by a few threads, while the next group
-    // is worked on; any other sink is written in order through a queue.
+    // Output: a sink with parallel writes gets each group's data at its
+    // offset, written by the threads that check it; any other sink is
+    // written in order through a queue.
     const bool parallel = out != nullptr && out->parallelWrites();
     std::optional<AsyncSink> sink;
     if (out != nullptr && !parallel) sink.emplace(*out);
-    WorkerPool writers(parallel ? std::min(4u, pool.size()) : 1u);
-    std::vector<std::uint8_t> outputs[2];
-    std::future<void> writing;
-    auto writeAt = [&](std::uint64_t offset, std::vector<std::uint8_t>& bytes) {
-        return std::async(std::launch::async, [&, offset] {
-            constexpr std::size_t kPiece = std::size_t{1} << 20;
-            writers.run((bytes.size() + kPiece - 1) / kPiece, [&](std::size_t i, unsigned) {
-                const std::size_t at = i * kPiece;
-                out->writeAt(offset + at, bytes.data() + at, std::min(kPiece, bytes.size() - at));
-            });
-        });
-    };
+    // The output's blocks at once: the file system then does not reserve
+    // them write by write (a fifth of a one-core decode otherwise).
+    if (parallel) out->preallocate(layout.dataLength());
     DataHashRoot root(copy.hashKind);
-    std::vector<std::uint8_t> streamStorage, data;
+    std::vector<std::uint8_t> streamStorage, data, units, present;
     std::vector<Digest> leaves;
-    // The next group is read on another thread while this one is worked on;
-    // a source that cannot be read from two threads at once is locked.
+    // Reads from several threads at once; a source that cannot take them
+    // is locked.
     LockedSource locked(in);
     RandomSource& source = in.concurrentReads() ? in : static_cast<RandomSource&>(locked);
-    struct Unread {
-        std::vector<std::uint8_t> units, present;
-    } buffers[2];
-    // A few readers side by side: copying from the page cache is then not
-    // one thread's work.
-    WorkerPool readers(std::min(4u, pool.size()));
-    auto readAhead = [&](std::uint64_t g) {
-        return std::async(std::launch::async, [&, g] {
-            const Layout::Group next = layout.group(g);
-            Unread& b = buffers[g % 2];
-            readGroupUnits(source, size, alignment, next.firstUnit, next.units(), b.units, b.present, &readers);
-        });
-    };
-    std::future<void> ahead;
-    if (layout.groups() > 0) ahead = readAhead(0);
+    // Groups whose units all check take the light pass; the others (and
+    // every group for an ordered sink, which needs the data gathered) are
+    // read whole and repaired.
+    CleanGroupPass clean(layout, source, size, alignment, copy.hashKind, pool);
+    WorkerPool& readers = pool;
     for (std::uint64_t g = 0; g < layout.groups(); ++g) {
         const Layout::Group group = layout.group(g);
         const std::uint64_t firstFileUnit = Layout::fileUnit(group.firstUnit);
@@ -272,34 +339,42 @@ RepairReport repair(RandomSource& in, Sink* out, const RepairOptions& options, c
             report.unitsDamaged += layout.units() - group.firstUnit;
             break;
         }
-        ahead.get();
-        if (g + 1 < layout.groups()) ahead = readAhead(g + 1);
-        Unread& read = buffers[g % 2];
+        if (!sink && clean.run(group, out, leaves)) {
+            root.absorb(leaves);
+            report.bytesWritten += group.dataBytes;
+            if (progress) progress(group.dataOffset + group.dataBytes, layout.dataLength());
+            continue;
+        }
+        readGroupUnits(source, size, alignment, group.firstUnit, group.units(), units, present, &readers);
         GroupRepair work(layout, group, pool, codecs, streamStorage);
-        work.check(read.units, read.present);
-        work.realign(read.units, source, size, alignment);
-        work.repair(read.units, report);
-        // Verifying needs the data only for the hash, which reads the units.
-        // A group's output buffer is free again: the write of two groups
-        // ago was waited for before the last one started.
-        std::vector<std::uint8_t>& bytes = parallel ? outputs[g % 2] : data;
-        work.extract(out != nullptr ? &bytes : nullptr, report);
-        // Contiguous data, when there, hash faster than the units' pieces.
-        if (out != nullptr)
-            hashLeaves(copy.hashKind, bytes.data(), group.dataBytes, pool, leaves);
+        work.check(units, present);
+        work.realign(units, source, size, alignment);
+        work.repair(units, report);
+        // Only an ordered sink needs the data gathered into one buffer;
+        // the hash and positional writes take them where they lie.
+        work.extract(sink ? &data : nullptr, report);
+        if (sink)
+            hashLeaves(copy.hashKind, data.data(), group.dataBytes, pool, leaves);
         else
             hashLeavesOfUnits(copy.hashKind, work.dataUnits(), group.dataBytes, pool, leaves);
         root.absorb(leaves);
         if (sink) sink->write(data.data(), data.size());
         if (parallel) {
-            if (writing.valid()) writing.get();
-            writing = writeAt(group.dataOffset, bytes);
+            constexpr std::uint64_t kPieceUnits = 2048;  // 1,040,384 bytes of data
+            constexpr std::uint64_t kPiece = kPieceUnits * kPayloadSize;
+            const std::uint8_t* repaired = work.dataUnits();
+            pool.run(static_cast<std::size_t>((group.dataBytes + kPiece - 1) / kPiece), [&](std::size_t i, unsigned) {
+                const std::uint64_t at = i * kPiece;
+                out->writeGatherAt(group.dataOffset + at, repaired + i * kPieceUnits * kUnitSize, kUnitSize,
+                                   kPayloadSize, std::min(kPiece, group.dataBytes - at));
+            });
         }
         report.bytesWritten += group.dataBytes;
         if (progress) progress(group.dataOffset + group.dataBytes, layout.dataLength());
     }
-    if (writing.valid()) writing.get();
     if (sink) sink->finish();
+    // Groups the file no longer holds were not written.
+    if (parallel && report.bytesWritten < layout.dataLength()) out->truncate(report.bytesWritten);
     if (report.hashKnown) {
         const Digest hash = root.finish(layout.dataLength());
         report.hashMatches = hash == *copy.dataHash;

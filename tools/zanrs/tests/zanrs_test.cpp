@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <string>
@@ -567,6 +568,24 @@ struct Row {
     bool repaired;
 };
 
+// A sink that takes positional writes from any thread, as an output file
+// does: decoding to it takes the path that checks, hashes and writes a
+// clean group a leaf at a time (with the default gathered write).
+class PositionalSink final : public zanrs::Sink {
+public:
+    void write(const std::uint8_t* data, std::size_t size) override { writeAt(bytes.size(), data, size); }
+    bool parallelWrites() const override { return true; }
+    void writeAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (bytes.size() < offset + size) bytes.resize(static_cast<std::size_t>(offset + size));
+        std::copy(data, data + size, bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+    }
+    Bytes bytes;
+
+private:
+    std::mutex mutex_;
+};
+
 void runTable(const Bytes& data, const Bytes& file, const std::vector<Row>& rows) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.kind);
@@ -588,6 +607,15 @@ void runTable(const Bytes& data, const Bytes& file, const std::vector<Row>& rows
         EXPECT_EQ(verified.intact(), decoded.intact()) << row.kind;
         EXPECT_EQ(verified.unrepairedBytes, decoded.unrepairedBytes) << row.kind;
         EXPECT_EQ(verified.unitsDamaged, decoded.unitsDamaged) << row.kind;
+        // and decoding to positional writes gives the same bytes and report
+        zanrs::MemoryRandomSource in(damaged);
+        PositionalSink positional;
+        const zanrs::RepairReport written = zanrs::repair(in, &positional, {});
+        EXPECT_TRUE(positional.bytes == out) << row.kind;
+        EXPECT_EQ(written.intact(), decoded.intact()) << row.kind;
+        EXPECT_EQ(written.unrepairedBytes, decoded.unrepairedBytes) << row.kind;
+        EXPECT_EQ(written.unitsDamaged, decoded.unitsDamaged) << row.kind;
+        EXPECT_EQ(written.hashMatches, decoded.hashMatches) << row.kind;
     }
 }
 
@@ -971,6 +999,31 @@ TEST_F(ZanrsCli, EncodeVerifyDecodeAndTheExitStatuses) {
     EXPECT_EQ(zanrs({"--help"}), 0);
     EXPECT_NE(out_.find("3 not a protected file"), std::string::npos);
     expectOnly({"data", "data.zrs", "back", "damaged.zrs", "lost.zrs", "partial", "random"});
+}
+
+// A decode to a file writes each group at its place (space given at once),
+// and a file cut short ends where its groups stop: the same bytes as the
+// decode to memory, which writes in order.
+TEST_F(ZanrsCli, DecodeToAFileGivesWhatTheOrderedDecodeGives) {
+    const Bytes data = mixedData(300000, 9);
+    writeFile("data", data);
+    ASSERT_EQ(zanrs({"encode", "--depth", "100", path("data"), path("data.zrs")}), 0) << err_;
+    const Bytes file = readFile("data.zrs");
+    struct Case {
+        const char* kind;
+        std::size_t keep;  // bytes of the container left
+        int status;
+    };
+    for (const Case& c : {Case{"whole", file.size(), 0}, Case{"cut after a third", file.size() / 3, 1},
+                          Case{"cut in the first group", 20000, 1}}) {
+        SCOPED_TRACE(c.kind);
+        const Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(c.keep));
+        writeFile("cut.zrs", cut);
+        Bytes ordered;
+        zanrs::repairBuffer(cut, &ordered);
+        EXPECT_EQ(zanrs({"decode", "--quiet", path("cut.zrs"), path("back")}), c.status) << err_;
+        EXPECT_TRUE(readFile("back") == ordered) << readFile("back").size() << " bytes, not " << ordered.size();
+    }
 }
 
 // --memory sets the depth to the deepest groups that fit it (and the

@@ -101,92 +101,59 @@ void stripePrepare(KernelSet set, const uint8_t* exp, const uint8_t* log, const 
     }
 }
 
-#define ZANDI_STRIPE_CASE(name) \
-    case KernelSet::name:       \
-        return stripe::mul##name(tables, rows, cols, in, out, len, accumulate);
+namespace {
+
+// The entry points of one built set; the one switch below picks them.
+struct SetEntries {
+    decltype(&stripe::mulScalar) mul;
+    decltype(&stripe::firstNonzeroScalar) firstNonzero;
+    decltype(&stripe::columnFlagsScalar) columnFlags;
+};
+
+#define ZANDI_STRIPE_ENTRIES(name) \
+    SetEntries { stripe::mul##name, stripe::firstNonzero##name, stripe::columnFlags##name }
+
+SetEntries entriesOf(KernelSet set) {
+    switch (stripeBuiltSet(set)) {
+#if defined(ZANDI_STRIPE_HAVE_AVX512)
+        case KernelSet::Avx512: return ZANDI_STRIPE_ENTRIES(Avx512);
+#endif
+#if defined(ZANDI_STRIPE_HAVE_GFNI)
+        case KernelSet::Gfni: return ZANDI_STRIPE_ENTRIES(Gfni);
+#endif
+#if defined(ZANDI_STRIPE_HAVE_AVX2)
+        case KernelSet::Avx2: return ZANDI_STRIPE_ENTRIES(Avx2);
+#endif
+#if defined(ZANDI_STRIPE_HAVE_SSSE3)
+        case KernelSet::Ssse3: return ZANDI_STRIPE_ENTRIES(Ssse3);
+#endif
+#if defined(ZANDI_STRIPE_HAVE_NEON)
+        case KernelSet::Neon: return ZANDI_STRIPE_ENTRIES(Neon);
+#endif
+        default: return ZANDI_STRIPE_ENTRIES(Scalar);
+    }
+}
+#undef ZANDI_STRIPE_ENTRIES
+
+}  // namespace
 
 void stripeMulMatrix(KernelSet set, const uint8_t* tables, int32_t rows, int32_t cols,
                      const uint8_t* const* in, uint8_t* const* out, size_t len, bool accumulate) {
     if (len == 0 || !dimensionsFit(rows, cols)) return;
-    switch (stripeBuiltSet(set)) {
-#if defined(ZANDI_STRIPE_HAVE_AVX512)
-        ZANDI_STRIPE_CASE(Avx512)
-#endif
-#if defined(ZANDI_STRIPE_HAVE_GFNI)
-        ZANDI_STRIPE_CASE(Gfni)
-#endif
-#if defined(ZANDI_STRIPE_HAVE_AVX2)
-        ZANDI_STRIPE_CASE(Avx2)
-#endif
-#if defined(ZANDI_STRIPE_HAVE_SSSE3)
-        ZANDI_STRIPE_CASE(Ssse3)
-#endif
-#if defined(ZANDI_STRIPE_HAVE_NEON)
-        ZANDI_STRIPE_CASE(Neon)
-#endif
-        default:
-            return stripe::mulScalar(tables, rows, cols, in, out, len, accumulate);
-    }
+    entriesOf(set).mul(tables, rows, cols, in, out, len, accumulate);
 }
-#undef ZANDI_STRIPE_CASE
-
-#define ZANDI_STRIPE_CASE(name) \
-    case KernelSet::name:       \
-        return stripe::firstNonzero##name(tables, rows, cols, in, against, len, from);
 
 size_t stripeFirstNonzeroBlock(KernelSet set, const uint8_t* tables, int32_t rows, int32_t cols,
                                const uint8_t* const* in, const uint8_t* const* against, size_t len,
                                size_t from) {
     if (from >= len || !dimensionsFit(rows, cols)) return len;
-    switch (stripeBuiltSet(set)) {
-#if defined(ZANDI_STRIPE_HAVE_AVX512)
-        ZANDI_STRIPE_CASE(Avx512)
-#endif
-#if defined(ZANDI_STRIPE_HAVE_GFNI)
-        ZANDI_STRIPE_CASE(Gfni)
-#endif
-#if defined(ZANDI_STRIPE_HAVE_AVX2)
-        ZANDI_STRIPE_CASE(Avx2)
-#endif
-#if defined(ZANDI_STRIPE_HAVE_SSSE3)
-        ZANDI_STRIPE_CASE(Ssse3)
-#endif
-#if defined(ZANDI_STRIPE_HAVE_NEON)
-        ZANDI_STRIPE_CASE(Neon)
-#endif
-        default:
-            return stripe::firstNonzeroScalar(tables, rows, cols, in, against, len, from);
-    }
+    return entriesOf(set).firstNonzero(tables, rows, cols, in, against, len, from);
 }
-#undef ZANDI_STRIPE_CASE
-
-#define ZANDI_STRIPE_CASE(name) \
-    case KernelSet::name:       \
-        return stripe::columnFlags##name(tables, rows, cols, in, against, len, flags);
 
 void stripeColumnFlags(KernelSet set, const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in,
                        const uint8_t* const* against, size_t len, uint8_t* flags) {
     if (len == 0 || !dimensionsFit(rows, cols)) return;
-    switch (stripeBuiltSet(set)) {
-#if defined(ZANDI_STRIPE_HAVE_AVX512)
-        ZANDI_STRIPE_CASE(Avx512)
-#endif
-#if defined(ZANDI_STRIPE_HAVE_GFNI)
-        ZANDI_STRIPE_CASE(Gfni)
-#endif
-#if defined(ZANDI_STRIPE_HAVE_AVX2)
-        ZANDI_STRIPE_CASE(Avx2)
-#endif
-#if defined(ZANDI_STRIPE_HAVE_SSSE3)
-        ZANDI_STRIPE_CASE(Ssse3)
-#endif
-#if defined(ZANDI_STRIPE_HAVE_NEON)
-        ZANDI_STRIPE_CASE(Neon)
-#endif
-        default:
-            return stripe::columnFlagsScalar(tables, rows, cols, in, against, len, flags);
-    }
+    entriesOf(set).columnFlags(tables, rows, cols, in, against, len, flags);
 }
-#undef ZANDI_STRIPE_CASE
 
 }  // namespace zandi

@@ -117,6 +117,26 @@ ZANDI_STRIPE_API Status ZANDI_CALL zansStripeInit_8u(int32_t shardCount, int32_t
 ZANDI_STRIPE_API Status ZANDI_CALL zansStripeEncode_8u(const uint8_t* const* data, uint8_t* const* parity,
                                                        uint64_t length, const StripeContext_8u* context);
 
+/* The part of the parity that data shards firstDataIndex ..
+ * firstDataIndex + dataCount - 1 contribute: parity = (accumulate ? parity
+ * : 0) ^ columns firstDataIndex .. firstDataIndex + dataCount - 1 of the
+ * generator times those shards (data: dataCount pointers, data[0] being
+ * shard firstDataIndex). Calls over runs of data shards that together
+ * cover 0 .. k-1, the first without accumulate, give exactly the parity of
+ * zansStripeEncode_8u, so a stripe can be encoded as its data shards
+ * arrive, holding only the parity. dataCount 0 leaves the parity as it is,
+ * or zeroes it without accumulate. No data shard may overlap a parity
+ * shard.
+ *   StatusNullPointer      data, parity or context null; then any of the
+ *                          dataCount data or n - k parity pointers;
+ *   StatusContextMismatch  context;
+ *   StatusOutOfRange       firstDataIndex or dataCount negative, the run
+ *                          past shard k-1, or length not addressable. */
+ZANDI_STRIPE_API Status ZANDI_CALL zansStripeEncodePart_8u(int32_t firstDataIndex, int32_t dataCount,
+                                                           const uint8_t* const* data, uint8_t* const* parity,
+                                                           uint64_t length, int32_t accumulate,
+                                                           const StripeContext_8u* context);
+
 /* Brings the parity shards up to date after data shard dataIndex changed
  * from oldData to newData (both `length` bytes, the same byte range as the
  * parity's): parity ^= column dataIndex of the generator times

@@ -159,6 +159,38 @@ public:
         detail::failed(zansStripeEncode_8u(data.data(), p.data() + k, length, context()), ec);
     }
 
+    // Writes (or, with accumulate, adds to) the n - k parity shards what data
+    // shards firstDataIndex .. firstDataIndex + data.size() - 1 contribute,
+    // so a stripe can be encoded as its data shards arrive.
+    void encodePart(int firstDataIndex, span<const span<const std::uint8_t>> data,
+                    span<const span<std::uint8_t>> parity, bool accumulate) const {
+        std::error_code ec;
+        encodePart(firstDataIndex, data, parity, accumulate, ec);
+        detail::throwIf(ec, "zandi::StripeCodec::encodePart");
+    }
+    void encodePart(int firstDataIndex, span<const span<const std::uint8_t>> data,
+                    span<const span<std::uint8_t>> parity, bool accumulate, std::error_code& ec) const {
+        ec.clear();
+        if (!valid()) {
+            ec = make_error_code(Status::nullPointer);
+            return;
+        }
+        std::vector<std::uint8_t*> p;
+        std::uint64_t length = 0;
+        if (!detail::shardPointers(parity, static_cast<std::size_t>(parityShardCount()), p, length, ec)) return;
+        std::vector<const std::uint8_t*> d;
+        std::uint64_t dataLength = 0;
+        if (!detail::shardPointers(data, data.size(), d, dataLength, ec)) return;
+        if (!data.empty() && dataLength != length) {
+            ec = make_error_code(Status::badArgument);
+            return;
+        }
+        if (length == 0) return;
+        detail::failed(zansStripeEncodePart_8u(firstDataIndex, static_cast<std::int32_t>(data.size()), d.data(),
+                                               p.data(), length, accumulate ? 1 : 0, context()),
+                       ec);
+    }
+
     // Brings the parity shards of `shards` up to date after data shard
     // dataIndex changed from oldData to newData (the data shards are not
     // read and may be empty).

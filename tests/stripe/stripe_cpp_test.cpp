@@ -49,6 +49,18 @@ TEST(StripeCpp, EncodeMatchesTheEncoderAndRoundTrips) {
     codec.encode(zandi::shardSpans(shards));
     EXPECT_EQ(shards, want);
 
+    // The parity built from two runs of data shards, as they would arrive.
+    {
+        auto parts = shards;
+        std::vector<zandi::span<const std::uint8_t>> first(parts.begin(), parts.begin() + 9);
+        std::vector<zandi::span<const std::uint8_t>> rest(parts.begin() + 9, parts.begin() + 14);
+        std::vector<zandi::span<std::uint8_t>> parity(parts.begin() + 14, parts.end());
+        codec.encodePart(0, first, parity, false);
+        codec.encodePart(9, rest, parity, true);
+        EXPECT_EQ(parts, want);
+        EXPECT_THROW(codec.encodePart(10, rest, parity, true), zandi::Error);
+    }
+
     // Errors and erasures, reported.
     shards[2][7] ^= 1;
     shards[19][300] ^= 2;

@@ -4,6 +4,7 @@
 // kernel set against the scalar set; libfec as a second oracle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -210,3 +211,60 @@ TEST(StripeEncode, LibfecEncodesTheSameColumns) {
     }
 }
 #endif
+
+// Runs of data shards encoded one after another, the first overwriting and
+// the rest accumulating, give the full encode's parity, under every set.
+TEST(StripeEncodePart, RunsOfDataShardsAddUpToTheFullEncode) {
+    Field field(0x11D);
+    const Shape shapes[] = {{0x11D, 255, 223, 0, 4097}, {0x11D, 14, 10, 1, 131}, {0x11D, 3, 2, 0, 1}};
+    const char* caps[] = {"scalar", "ssse3", "avx2", "gfni", "avx512", nullptr};
+    for (const char* cap : caps) {
+        setKernelCap(cap);
+        for (const Shape& s : shapes) {
+            SCOPED_TRACE(testing::Message() << (cap ? cap : "no cap") << " n " << s.n);
+            Context ctx(field, s.n, s.k, field.exp(s.firstRootExponent));
+            Shards shards(s.n, s.length, 21);
+            ASSERT_EQ(encodeRandom(ctx, shards, 4), StatusOk);
+            const auto want = shards.copy();
+            std::mt19937 rng(9);
+            for (int trial = 0; trial < 3; ++trial) {
+                for (int32_t j = s.k; j < s.n; ++j) std::memset(shards[j], 0xEE, s.length);
+                int32_t first = 0;
+                // One empty run first (it zeroes), then runs of random widths.
+                ASSERT_EQ(zansStripeEncodePart_8u(0, 0, shards.constPointers(), shards.parity(s.k), s.length, 0,
+                                                  ctx.get()),
+                          StatusOk);
+                while (first < s.k) {
+                    const int32_t count = std::min<int32_t>(s.k - first, 1 + static_cast<int32_t>(rng() % 150));
+                    ASSERT_EQ(zansStripeEncodePart_8u(first, count, shards.constPointers() + first,
+                                                      shards.parity(s.k), s.length, 1, ctx.get()),
+                              StatusOk);
+                    first += count;
+                }
+                ASSERT_TRUE(shards.equals(want));
+                // Overwriting with the whole run is the encode itself.
+                for (int32_t j = s.k; j < s.n; ++j) std::memset(shards[j], 0x5A, s.length);
+                ASSERT_EQ(zansStripeEncodePart_8u(0, s.k, shards.constPointers(), shards.parity(s.k), s.length, 0,
+                                                  ctx.get()),
+                          StatusOk);
+                ASSERT_TRUE(shards.equals(want));
+            }
+        }
+    }
+    setKernelCap(nullptr);
+
+    Context ctx(field, 14, 10, 1);
+    Shards shards(14, 16, 1);
+    const uint8_t* const* d = shards.constPointers();
+    uint8_t* const* p = shards.parity(10);
+    EXPECT_EQ(zansStripeEncodePart_8u(-1, 1, d, p, 16, 0, ctx.get()), StatusOutOfRange);
+    EXPECT_EQ(zansStripeEncodePart_8u(0, -1, d, p, 16, 0, ctx.get()), StatusOutOfRange);
+    EXPECT_EQ(zansStripeEncodePart_8u(6, 5, d, p, 16, 0, ctx.get()), StatusOutOfRange);
+    EXPECT_EQ(zansStripeEncodePart_8u(11, 0, d, p, 16, 0, ctx.get()), StatusOutOfRange);
+    EXPECT_EQ(zansStripeEncodePart_8u(10, 0, d, p, 16, 1, ctx.get()), StatusOk);
+    EXPECT_EQ(zansStripeEncodePart_8u(0, 1, nullptr, p, 16, 0, ctx.get()), StatusNullPointer);
+    EXPECT_EQ(zansStripeEncodePart_8u(0, 1, d, nullptr, 16, 0, ctx.get()), StatusNullPointer);
+    EXPECT_EQ(zansStripeEncodePart_8u(0, 1, d, p, 16, 0, nullptr), StatusNullPointer);
+    const uint8_t* holey[2] = {d[0], nullptr};
+    EXPECT_EQ(zansStripeEncodePart_8u(0, 2, holey, p, 16, 0, ctx.get()), StatusNullPointer);
+}

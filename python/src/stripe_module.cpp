@@ -370,6 +370,31 @@ public:
         expectOk(zansStripeEncode_8u(in.rows(), out.rows(), in.length(), context()), "zansStripeEncode_8u");
     }
 
+    // parity (=, or ^= with accumulate) the contribution of data shards
+    // first .. first + count - 1, given as `data`.
+    void encodePart(long long first, long long count, py::handle data, py::handle parity, bool accumulate) const {
+        if (first < 0 || first > k_)
+            throw py::index_error("first is " + to_string(first) + "; the data shards are 0 to " + to_string(k_ - 1));
+        if (count < 0 || count > k_ - first)
+            throw py::value_error("data has " + to_string(count) + " shards; from shard " + to_string(first) +
+                                  " at most " + to_string(k_ - first) + " remain");
+        const Shards out(parity, true, "parity", static_cast<std::size_t>(n_ - k_), "parity shards");
+        if (count == 0) {
+            const Unlocked unlocked(out.length() * static_cast<std::uint64_t>(n_ - k_));
+            expectOk(zansStripeEncodePart_8u(static_cast<std::int32_t>(first), 0, out.rows(), out.rows(), out.length(),
+                                             accumulate ? 1 : 0, context()),
+                     "zansStripeEncodePart_8u");
+            return;
+        }
+        const Shards in(data, false, "data", static_cast<std::size_t>(count), "data shards");
+        requireSameLength(out, in);
+        Shards::requireDisjoint(out, in);
+        const Unlocked unlocked(in.length() * static_cast<std::uint64_t>(count + n_ - k_));
+        expectOk(zansStripeEncodePart_8u(static_cast<std::int32_t>(first), static_cast<std::int32_t>(count), in.rows(),
+                                         out.rows(), in.length(), accumulate ? 1 : 0, context()),
+                 "zansStripeEncodePart_8u");
+    }
+
     void update(long long index, py::handle oldData, py::handle newData, py::handle parity) const {
         if (index < 0 || index >= k_)
             throw py::index_error("index is " + to_string(index) + "; the data shards are 0 to " + to_string(k_ - 1));
@@ -517,6 +542,8 @@ void bindStripe(py::module_& m) {
         .def_property_readonly("n", &StripeCodec::n)
         .def_property_readonly("k", &StripeCodec::k)
         .def("encode", &StripeCodec::encode, py::arg("data"), py::arg("parity"))
+        .def("encode_part", &StripeCodec::encodePart, py::arg("first"), py::arg("count"), py::arg("data"),
+             py::arg("parity"), py::arg("accumulate"))
         .def("update", &StripeCodec::update, py::arg("index"), py::arg("old"), py::arg("new"), py::arg("parity"))
         .def("verify", &StripeCodec::verify, py::arg("shards"), py::arg("limit"))
         .def("correct", &StripeCodec::correct, py::arg("shards"), py::arg("erased"), py::arg("limit"))

@@ -90,6 +90,23 @@ def test_update_equals_a_full_encode(nprng, n, k, poly, root):
     assert rows == [bytearray(row.tobytes()) for row in parity]
 
 
+@pytest.mark.parametrize("n,k,poly,root", CODES[:3])
+def test_encode_part_adds_up_to_the_encode(nprng, n, k, poly, root):
+    codec = StripeCodec(n, k, poly, **root)
+    data = random_bytes(nprng, k, 513)
+    parity = np.full((n - k, 513), 0xEE, dtype=np.uint8)
+    cut = k // 3
+    codec.encode_part(0, data[:cut], parity)
+    codec.encode_part(cut, data[cut:], parity, accumulate=True)
+    assert (parity == codec.encode(data)).all()
+    codec.encode_part(k, [], parity, accumulate=True)  # nothing left to add
+    assert (parity == codec.encode(data)).all()
+    with pytest.raises(ValueError):
+        codec.encode_part(1, data, parity)
+    with pytest.raises(IndexError):
+        codec.encode_part(-1, data[:1], parity)
+
+
 @pytest.mark.parametrize("n,k,poly,root", CODES)
 def test_verify_finds_exactly_the_damaged_columns(nprng, n, k, poly, root):
     codec = StripeCodec(n, k, poly, **root)

@@ -190,6 +190,15 @@ class StripeCodec:
         as a data shard)."""
         self._native.encode(data, parity)
 
+    def encode_part(self, first: int, data: Any, parity: Any, *, accumulate: bool = False) -> None:
+        """Writes into ``parity`` (or, with ``accumulate``, adds to it) what
+        data shards ``first`` .. ``first + len(data) - 1`` contribute, so a
+        stripe can be encoded as its data shards arrive: runs covering all
+        k data shards, the first without ``accumulate``, give the parity of
+        :meth:`encode`."""
+        count, _ = _rows(data, "data")
+        self._native.encode_part(_int(first, "first"), count, data, parity, bool(accumulate))
+
     def update(self, index: int, old: Any, new: Any, parity: Any) -> None:
         """Brings ``parity`` up to date after data shard ``index`` changed
         from ``old`` to ``new`` (buffers of one shard's length), reading no

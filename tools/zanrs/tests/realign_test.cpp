@@ -2,11 +2,17 @@
 // Realignment of containers after insertions, deletions and moved stretches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "checksum.hpp"
+#include "container_reader.hpp"
+#include "engine.hpp"
+#include "format.hpp"
 #include "unit_scan.hpp"
 
 namespace zanrs {
@@ -89,6 +95,200 @@ TEST(Crc32cShift, RecognisesABlockByItsCheck) {
     for (std::size_t i = 0; i < windows.size(); ++i)
         if ((check ^ windows[i]) == expected) found.push_back(i);
     EXPECT_EQ(found, std::vector<std::size_t>{at});
+}
+
+// ---- Units found by their checks -----------------------------------------
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes protect(const Bytes& data, int depth = 0) {
+    ProtectOptions o;
+    o.depth = depth;
+    o.threads = 4;
+    o.identity = Identity{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    return protectBuffer(data, o);
+}
+
+// Every unit of a container, found at any offset, and nothing else: the
+// number computed from the window agrees with the layout everywhere.
+TEST(UnitFinder, FindsEveryUnitOfAShiftedContainerAndNothingElse) {
+    const Bytes data = randomBytes(300000, 21);
+    const Bytes file = protect(data, 100);
+    const Layout layout(CodeSpec{}, 100, data.size(), UnitKey::of(Identity{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
+    ASSERT_EQ(file.size(), layout.fileSize());
+    Bytes shifted = randomBytes(333, 4);  // everything 333 bytes on
+    shifted.insert(shifted.end(), file.begin(), file.end());
+    const UnitFinder finder(layout);
+    std::vector<UnitFinder::Found> found;
+    std::vector<std::uint32_t> crcs;
+    finder.find(shifted.data(), shifted.size(), shifted.size(), 1000, found, crcs);
+    ASSERT_EQ(found.size(), layout.units());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const std::uint64_t fileUnit = Layout::fileUnit(i);
+        EXPECT_EQ(found[i].fileUnit, fileUnit);
+        EXPECT_EQ(found[i].offset, 1000 + 333 + fileUnit * kUnitSize);
+    }
+    // Runs: the units between copies, one run of them all here (one MiB
+    // is more than this file).
+    std::vector<UnitRun> runs;
+    RunBuilder builder(runs);
+    for (const auto& f : found) builder.add(f);
+    builder.finish();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].firstUnit, 1u);
+    EXPECT_EQ(runs[0].units, layout.units());
+    EXPECT_EQ(runs[0].shift, 1333);
+    // Another identity's units are not ours.
+    const Layout other(CodeSpec{}, 100, data.size(), UnitKey::of(Identity{9}));
+    found.clear();
+    UnitFinder(other).find(shifted.data(), shifted.size(), shifted.size(), 0, found, crcs);
+    EXPECT_TRUE(found.empty());
+}
+
+// Damage to a container as bytes are: insertions, deletions, moves,
+// overwrites; offsets in the container as it is at that step.
+struct Damage {
+    const char* what;
+    std::uint64_t unitsHit;  // that hold a changed byte: all that may be lost
+    std::function<void(Bytes&)> apply;
+};
+
+void insertAt(Bytes& f, std::size_t at, std::size_t n, std::uint32_t seed) {
+    const Bytes noise = randomBytes(n, seed);
+    f.insert(f.begin() + static_cast<std::ptrdiff_t>(at), noise.begin(), noise.end());
+}
+void eraseAt(Bytes& f, std::size_t at, std::size_t n) {
+    f.erase(f.begin() + static_cast<std::ptrdiff_t>(at), f.begin() + static_cast<std::ptrdiff_t>(at + n));
+}
+void moveStretch(Bytes& f, std::size_t from, std::size_t n, std::size_t to) {  // `to` after the cut
+    const Bytes stretch(f.begin() + static_cast<std::ptrdiff_t>(from), f.begin() + static_cast<std::ptrdiff_t>(from + n));
+    eraseAt(f, from, n);
+    f.insert(f.begin() + static_cast<std::ptrdiff_t>(to), stretch.begin(), stretch.end());
+}
+void overwrite(Bytes& f, std::size_t at, std::size_t n, std::uint32_t seed) {
+    const Bytes noise = randomBytes(n, seed);
+    std::copy(noise.begin(), noise.end(), f.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+constexpr std::size_t MiB = std::size_t{1} << 20;
+
+// Each of these defeats realignment by header copies alone (two changes
+// between two copies, or a stretch whose copy is gone): every byte comes
+// back, and the only units lost are those a change hit (the parity would
+// restore much more; the count shows that the rest were found).
+TEST(Realign, DamageBetweenCopiesIsRepairedByteForByte) {
+    const Bytes data = randomBytes(8 * MiB, 33);
+    const Bytes clean = protect(data);
+    const Damage table[] = {
+        {"two insertions 1 KiB apart", 2,
+         [](Bytes& f) {
+             insertAt(f, 3 * MiB + 1000, 100, 1);
+             insertAt(f, 3 * MiB + 2024, 37, 2);
+         }},
+        {"an insertion and a deletion in one segment", 4,
+         [](Bytes& f) {
+             insertAt(f, 2 * MiB + 5000, 300, 3);
+             eraseAt(f, 2 * MiB + 400000, 777);
+         }},
+        {"a deletion and an insertion of the same size in one segment", 10,
+         [](Bytes& f) {
+             eraseAt(f, 5 * MiB + 70001, 4096);
+             insertAt(f, 5 * MiB + 600000, 4096, 4);
+         }},
+        {"50 one-byte insertions spread over 8 MiB", 50,
+         [](Bytes& f) {
+             for (std::size_t i = 0; i < 50; ++i) insertAt(f, 1000 + i * (8 * MiB / 50) + i * 37, 1, 5 + static_cast<std::uint32_t>(i));
+         }},
+        {"a moved stretch whose header copy is destroyed", 4,
+         [](Bytes& f) {
+             // 300 KiB around the copy at 4 MiB, put back 2 MiB later.
+             moveStretch(f, 4 * MiB - 100000, 300000, 6 * MiB + 12345);
+             overwrite(f, 6 * MiB + 12345 + 100000, kUnitSize, 6);
+         }},
+        {"two short stretches swapped within one segment", 8,
+         [](Bytes& f) {
+             const std::size_t a = 1 * MiB + 10007, b = 1 * MiB + 500003, n = 30000;
+             const Bytes first(f.begin() + a, f.begin() + a + n), second(f.begin() + b, f.begin() + b + n);
+             std::copy(second.begin(), second.end(), f.begin() + a);
+             std::copy(first.begin(), first.end(), f.begin() + b);
+         }},
+        {"a stretch duplicated within one segment", 2, [](Bytes& f) {
+             const Bytes stretch(f.begin() + 7 * MiB + 1000, f.begin() + 7 * MiB + 21000);
+             f.insert(f.begin() + 7 * MiB + 21000 + 333, stretch.begin(), stretch.end());
+         }},
+        {"an insertion right before the last copy", 0,
+         [](Bytes& f) { insertAt(f, f.size() - kUnitSize, 1000, 7); }},
+        {"a deletion spanning a copy", 2, [](Bytes& f) { eraseAt(f, 4 * MiB - 300, 1200); }},
+        {"a deletion spanning a copy and an insertion after it in the same segment", 3,
+         [](Bytes& f) {
+             eraseAt(f, 6 * MiB - 300, 1200);
+             insertAt(f, 6 * MiB + 200000, 5000, 8);
+         }},
+    };
+    for (const Damage& d : table) {
+        Bytes file = clean;
+        d.apply(file);
+        Bytes back;
+        RepairOptions o;
+        o.threads = 4;
+        const RepairReport r = repairBuffer(file, &back, o);
+        EXPECT_EQ(r.unrepairedBytes, 0u) << d.what;
+        EXPECT_TRUE(r.hashMatches) << d.what;
+        EXPECT_TRUE(back == data) << d.what;
+        EXPECT_TRUE(r.damageFound()) << d.what;
+        EXPECT_LE(r.unitsDamaged, d.unitsHit) << d.what;
+    }
+}
+
+// A file whose bytes are all hostile costs a bounded scan, not one a unit:
+// copies of one unit, a sound header before random bytes, every unit
+// garbled. Each is answered (nothing crashes or runs away), and what
+// cannot be restored is said.
+TEST(Realign, HostileFilesAreAnsweredWithBoundedWork) {
+    const Bytes data = randomBytes(6 * MiB, 44);
+    const Bytes clean = protect(data);
+    const struct {
+        const char* what;
+        std::function<Bytes()> make;
+    } table[] = {
+        {"the header and then copies of one unit",
+         [&] {
+             Bytes f(clean.begin(), clean.begin() + 2 * kUnitSize);
+             while (f.size() < clean.size()) f.insert(f.end(), clean.begin() + kUnitSize, clean.begin() + 2 * kUnitSize);
+             f.resize(clean.size());
+             return f;
+         }},
+        {"the header and then random bytes",
+         [&] {
+             Bytes f = randomBytes(clean.size(), 45);
+             std::copy(clean.begin(), clean.begin() + kUnitSize, f.begin());
+             return f;
+         }},
+        {"every unit but the copies garbled",
+         [&] {
+             Bytes f = clean;
+             for (std::size_t u = 0; u * kUnitSize < f.size(); ++u)
+                 if (!isCopyUnit(u) && u * kUnitSize + kUnitSize < f.size()) f[u * kUnitSize + 17] ^= 0x5A;
+             return f;
+         }},
+        {"the units in pairs, each pair moved 1 KiB on",
+         [&] {
+             Bytes f = clean;
+             for (std::size_t at = 2 * kUnitSize; at + 4 * kUnitSize <= f.size(); at += 4 * kUnitSize)
+                 std::rotate(f.begin() + static_cast<std::ptrdiff_t>(at), f.begin() + static_cast<std::ptrdiff_t>(at + 2 * kUnitSize),
+                             f.begin() + static_cast<std::ptrdiff_t>(at + 4 * kUnitSize));
+             return f;
+         }},
+    };
+    for (const auto& c : table) {
+        const Bytes file = c.make();
+        Bytes back;
+        const RepairReport r = repairBuffer(file, &back);
+        EXPECT_TRUE(r.damageFound()) << c.what;
+        if (r.unrepairedBytes == 0) {
+            EXPECT_TRUE(back == data) << c.what;
+        }
+    }
 }
 
 }  // namespace

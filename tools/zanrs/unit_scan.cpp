@@ -309,11 +309,19 @@ std::int64_t UnitSearch::believed(std::uint64_t fileUnit) const {
 }
 
 bool UnitSearch::soundAt(std::uint64_t fileUnit, std::int64_t shift) {
-    const std::int64_t at = static_cast<std::int64_t>(fileUnit * kUnitSize) + shift;
-    if (at < 0 || static_cast<std::uint64_t>(at) + kUnitSize > size_ || !finder_.holds(fileUnit)) return false;
-    UnitBytes bytes;
-    if (in_.readAt(static_cast<std::uint64_t>(at), bytes.data(), bytes.size()) != bytes.size()) return false;
-    return unitSound(finder_.layout().unitKey(), fileUnit, finder_.role(fileUnit), bytes.data());
+    const std::int64_t signedAt = static_cast<std::int64_t>(fileUnit * kUnitSize) + shift;
+    if (signedAt < 0 || static_cast<std::uint64_t>(signedAt) + kUnitSize > size_ || !finder_.holds(fileUnit))
+        return false;
+    // Walks go unit by unit, either way: the bytes around are read at once.
+    const std::uint64_t at = static_cast<std::uint64_t>(signedAt);
+    if (at < cacheAt_ || at + kUnitSize > cacheAt_ + cache_.size()) {
+        cacheAt_ = at > kCacheBytes / 2 ? at - kCacheBytes / 2 : 0;
+        cache_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kCacheBytes, size_ - cacheAt_)));
+        cache_.resize(in_.readAt(cacheAt_, cache_.data(), cache_.size()));
+        if (at < cacheAt_ || at + kUnitSize > cacheAt_ + cache_.size()) return false;
+    }
+    return unitSound(finder_.layout().unitKey(), fileUnit, finder_.role(fileUnit),
+                     cache_.data() + static_cast<std::size_t>(at - cacheAt_));
 }
 
 bool UnitSearch::searched(std::uint64_t fileUnit) const {
@@ -379,11 +387,23 @@ void UnitSearch::searchAround(std::uint64_t fileUnit) {
     const std::int64_t hi = std::min<std::int64_t>(static_cast<std::int64_t>(size_),
                                                    std::max(from, to) + 2 * static_cast<std::int64_t>(kUnitSize));
     if (hi <= lo) return;
-    const std::uint64_t bytes = static_cast<std::uint64_t>(hi - lo);
+    // The stretch's units lie after `before` or before `after`, each side
+    // displaced by what was inserted or deleted there; when the bytes
+    // between are far more than the stretch (a large insertion, or a
+    // boundary that was moved away), only both ends are scanned.
+    const std::uint64_t reach = std::max<std::uint64_t>(2 * (after - before) * kUnitSize, std::uint64_t{64} << 10);
+    const std::uint64_t span = static_cast<std::uint64_t>(hi - lo);
+    const std::uint64_t bytes = std::min(span, 2 * reach);
     if (bytes > budget_) return;
     budget_ -= bytes;
     std::vector<UnitRun> runs;
-    scan(static_cast<std::uint64_t>(lo), static_cast<std::uint64_t>(hi), before + 1, after, runs);
+    const std::uint64_t start = static_cast<std::uint64_t>(lo), end = static_cast<std::uint64_t>(hi);
+    if (span <= 2 * reach) {
+        scan(start, end, before + 1, after, runs);
+    } else {
+        scan(start, start + reach, before + 1, after, runs);
+        scan(end - reach, end, before + 1, after, runs);
+    }
     std::int64_t low = std::min(believed(before), believed(after)), high = std::max(believed(before), believed(after));
     for (const UnitRun& run : runs)
         if (run.units >= 2) {
@@ -397,7 +417,7 @@ void UnitSearch::searchAround(std::uint64_t fileUnit) {
 }
 
 void UnitSearch::scan(std::uint64_t from, std::uint64_t to, std::uint64_t singlesFrom, std::uint64_t singlesTo,
-                      std::vector<UnitRun>& runs) {
+                      std::vector<UnitRun>& runs) {  // appends
     RunBuilder builder(runs, singlesFrom, singlesTo);
     buffer_.resize(kScanPiece + kUnitSize);
     for (std::uint64_t at = from; at < to; at += kScanPiece) {
@@ -431,8 +451,10 @@ void UnitSearch::searchEverywhere() {
             // Followed to both ends, a unit at a time (a header copy's
             // place is stepped over).
             const std::uint64_t last = finder_.layout().lastFileUnit();
+            // Units whose own segment is at this shift are in place: the
+            // run is followed only as far as it is displaced.
             auto grows = [&](std::uint64_t u) {
-                if (budget_ < kUnitSize) return false;
+                if (budget_ < kUnitSize || segmentShift(u) == run.shift) return false;
                 budget_ -= kUnitSize;
                 return soundAt(u, run.shift);
             };

@@ -199,6 +199,9 @@ private:
     bool everywhere_ = false;
     std::uint64_t budget_;
     std::vector<std::uint8_t> buffer_;
+    static constexpr std::size_t kCacheBytes = 64 * 1024;
+    std::vector<std::uint8_t> cache_;  // bytes at cacheAt_, for soundAt
+    std::uint64_t cacheAt_ = 0;
     std::vector<std::uint32_t> crcs_;
     std::vector<UnitFinder::Found> found_;
 };

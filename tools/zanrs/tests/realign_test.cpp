@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
@@ -13,6 +15,8 @@
 #include "container_reader.hpp"
 #include "engine.hpp"
 #include "format.hpp"
+#include "set_engine.hpp"
+#include "set_reader.hpp"
 #include "unit_scan.hpp"
 
 namespace zanrs {
@@ -288,6 +292,128 @@ TEST(Realign, HostileFilesAreAnsweredWithBoundedWork) {
         if (r.unrepairedBytes == 0) {
             EXPECT_TRUE(back == data) << c.what;
         }
+    }
+}
+
+// ---- Recovery files --------------------------------------------------------
+
+namespace fs = std::filesystem;
+
+// A recovery file for a few generated files, made in a scratch directory
+// and read back; the directory goes with it.
+class RecoveryFile {
+public:
+    RecoveryFile() {
+        std::random_device rd;
+        dir_ = fs::temp_directory_path() / ("zanrs-realign-" + std::to_string(rd()) + std::to_string(rd()));
+        fs::create_directories(dir_ / "tree");
+        const std::size_t sizes[] = {3 * MiB + 123, 70000, 0, 2 * MiB};
+        for (std::size_t i = 0; i < std::size(sizes); ++i) {
+            const Bytes data = randomBytes(sizes[i], 100 + static_cast<std::uint32_t>(i));
+            std::ofstream((dir_ / "tree" / ("f" + std::to_string(i))).string(), std::ios::binary)
+                .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+        }
+        const std::string out = (dir_ / "set.zrs").string();
+        sets::protectSet({(dir_ / "tree").string()}, out, sets::SetProtectOptions{});
+        std::ifstream in(out, std::ios::binary);
+        bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ~RecoveryFile() {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    const Bytes& bytes() const { return bytes_; }
+
+private:
+    fs::path dir_;
+    Bytes bytes_;
+};
+
+sets::LoadedSet load(const Bytes& file) {
+    MemoryRandomSource source(zandi::span<const std::uint8_t>(file.data(), file.size()));
+    return sets::loadSet(source);
+}
+
+// Bytes inserted into or deleted from a recovery file: the manifest copies
+// and every parity block not hit are found where they moved to, with the
+// very bytes they had (only blocks a change hit, and a block between two
+// close hits, may be lost).
+TEST(RealignRecovery, ParityBlocksAreFoundAfterInsertionsAndDeletions) {
+    const RecoveryFile set;
+    const Bytes& clean = set.bytes();
+    const sets::LoadedSet original = load(clean);
+    const sets::Manifest& m = original.manifest;
+    const std::uint32_t b = m.layout.blockSize;
+    const std::uint64_t blocks = m.layout.parityBlocks();
+    ASSERT_GT(blocks, 100u);
+    ASSERT_EQ(original.parityBad, 0u);
+    const std::size_t first = static_cast<std::size_t>(m.parityOffset(10)), second = static_cast<std::size_t>(m.parityOffset(m.split + 7));
+    const struct {
+        const char* what;
+        std::uint64_t blocksHit;
+        std::function<void(Bytes&)> apply;
+    } table[] = {
+        {"one byte inserted in the first half", 1, [&](Bytes& f) { insertAt(f, first + 100, 1, 1); }},
+        {"700 bytes deleted in the second half", 2, [&](Bytes& f) { eraseAt(f, second + b - 300, 700); }},
+        {"333 bytes inserted at the very start (before every copy)", 0, [&](Bytes& f) { insertAt(f, 0, 333, 2); }},
+        {"an insertion in the first half and a deletion in the second", 3,
+         [&](Bytes& f) {
+             insertAt(f, first + 5, 4097, 3);
+             eraseAt(f, second + 4097 + 17, 3000);
+         }},
+        {"two insertions three blocks apart", 2,
+         [&](Bytes& f) {
+             insertAt(f, first + 1000, 10, 4);
+             insertAt(f, first + 10 + 3 * b + 1000, 20, 5);
+         }},
+        {"a block's worth deleted across the middle copy", 2,
+         [&](Bytes& f) { eraseAt(f, static_cast<std::size_t>(m.parityOffset(m.split - 1)) + 9, b); }},
+    };
+    for (const auto& c : table) {
+        Bytes file = clean;
+        c.apply(file);
+        const sets::LoadedSet loaded = load(file);
+        EXPECT_EQ(loaded.manifest.identity, m.identity) << c.what;
+        ASSERT_EQ(loaded.parityAt.size(), blocks) << c.what;
+        std::uint64_t lost = 0;
+        for (std::uint64_t q = 0; q < blocks; ++q) {
+            if (!loaded.parityGood[q]) {
+                ++lost;
+                continue;
+            }
+            const std::uint64_t at = loaded.parityAt[q];
+            ASSERT_LE(at + b, file.size()) << c.what;
+            EXPECT_TRUE(std::equal(file.begin() + static_cast<std::ptrdiff_t>(at), file.begin() + static_cast<std::ptrdiff_t>(at + b),
+                                   clean.begin() + static_cast<std::ptrdiff_t>(m.parityOffset(q))))
+                << c.what << ": block " << q;
+        }
+        EXPECT_LE(lost, c.blocksHit) << c.what;
+        EXPECT_EQ(loaded.parityBad, lost) << c.what;
+        EXPECT_GT(loaded.parityDisplaced, 0u) << c.what;
+    }
+}
+
+// Random bytes that happen to hold a sound manifest copy: the search for
+// its parity blocks finds nothing it cannot vouch for.
+TEST(RealignRecovery, NoBlockIsTakenFromBytesThatDoNotHoldIt) {
+    const RecoveryFile set;
+    Bytes file = set.bytes();
+    const sets::LoadedSet original = load(file);
+    const sets::Manifest& m = original.manifest;
+    // Every parity block replaced by other bytes (each by its neighbour's
+    // content, so even the runs of sound-looking data are wrong).
+    const std::uint32_t b = m.layout.blockSize;
+    for (std::uint64_t q = 0; q + 1 < m.layout.parityBlocks(); ++q)
+        std::copy(set.bytes().begin() + static_cast<std::ptrdiff_t>(m.parityOffset(q + 1)),
+                  set.bytes().begin() + static_cast<std::ptrdiff_t>(m.parityOffset(q + 1) + b),
+                  file.begin() + static_cast<std::ptrdiff_t>(m.parityOffset(q)));
+    const sets::LoadedSet loaded = load(file);
+    for (std::uint64_t q = 0; q < loaded.parityAt.size(); ++q) {
+        if (!loaded.parityGood[q]) continue;
+        const std::uint64_t at = loaded.parityAt[q];
+        EXPECT_TRUE(std::equal(file.begin() + static_cast<std::ptrdiff_t>(at), file.begin() + static_cast<std::ptrdiff_t>(at + b),
+                               set.bytes().begin() + static_cast<std::ptrdiff_t>(m.parityOffset(q))))
+            << "block " << q;
     }
 }
 

@@ -43,7 +43,9 @@ UnitFinder::UnitFinder(const Layout& layout) : layout_(layout), payloadCrc_(kPay
             inverse_[k][b] = v;
         }
     usable_ = true;
-    const std::uint64_t highest = layout.lastFileUnit() >> 32;
+    // Numbers up to 2^34 (containers up to 8 TiB) are looked for; a header
+    // that announces more does not make every window cost more.
+    const std::uint64_t highest = std::min<std::uint64_t>(layout.lastFileUnit() >> 32, 3);
     for (std::uint64_t high = 0; high <= highest; ++high)
         for (const Role role : {Role::data, Role::parity}) {
             if (!key.bound && role == Role::parity) continue;  // version 2 checks bind no role

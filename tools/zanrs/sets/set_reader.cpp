@@ -5,7 +5,6 @@
 #include <cstring>
 #include <map>
 
-#include "little_endian.hpp"
 #include "unit_scan.hpp"
 
 namespace zanrs::sets {
@@ -36,15 +35,11 @@ std::uint64_t findDisplacedParity(RandomSource& file, std::uint64_t fileSize, co
     if (b == 0 || fileSize < b) return 0;
     // What each missing block's window would hash to; a bit filter first,
     // as nearly every window matches none.
+    // (The check of no bytes is the prefix's state.)
     std::vector<std::pair<std::uint32_t, std::uint64_t>> targets;
-    for (std::uint64_t q = 0; q < blocks; ++q) {
-        if (good[q]) continue;
-        std::uint8_t key[16 + 1 + 8];
-        std::memcpy(key, m.identity.data(), 16);
-        key[16] = 'P';
-        put64(key + 17, q);
-        targets.emplace_back(m.parityChecks[q] ^ crc32cShift(crc32c(0, key, sizeof key), b), q);
-    }
+    const std::uint8_t none = 0;
+    for (std::uint64_t q = 0; q < blocks; ++q)
+        if (!good[q]) targets.emplace_back(m.parityChecks[q] ^ crc32cShift(blockCheck(m.identity, true, q, &none, 0), b), q);
     std::sort(targets.begin(), targets.end());
     constexpr unsigned kFilterBits = 20;
     std::vector<std::uint64_t> filter(std::size_t{1} << (kFilterBits - 6), 0);

@@ -75,10 +75,12 @@ void UnitFinder::find(const std::uint8_t* data, std::size_t size, std::size_t st
     crcs.resize(starts);
     payloadCrc_.run(data, starts - 1 + kPayloadSize, crcs.data());
     const bool bound = layout_.unitKey().bound;
+    const std::uint64_t last = layout_.lastFileUnit();
     for (std::size_t i = 0; i < starts; ++i) {
         const std::uint32_t low = invert(get32(data + i + kPayloadSize) ^ crcs[i]);
         for (const Offset& o : offsets_) {
             const std::uint64_t fileUnit = o.high << 32 | (low ^ o.base);
+            if (fileUnit >= last) continue;  // nearly every window of other bytes
             if (!holds(fileUnit) || (bound && role(fileUnit) != o.role)) continue;
             const std::uint8_t* unit = data + i;
             if (std::all_of(unit + 1, unit + kUnitSize, [&](std::uint8_t b) { return b == unit[0]; })) continue;

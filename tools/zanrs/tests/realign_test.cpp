@@ -182,7 +182,6 @@ constexpr std::size_t MiB = std::size_t{1} << 20;
 // restore much more; the count shows that the rest were found).
 TEST(Realign, DamageBetweenCopiesIsRepairedByteForByte) {
     const Bytes data = randomBytes(8 * MiB, 33);
-    const Bytes clean = protect(data);
     const Damage table[] = {
         {"two insertions 1 KiB apart", 2,
          [](Bytes& f) {
@@ -229,18 +228,24 @@ TEST(Realign, DamageBetweenCopiesIsRepairedByteForByte) {
              insertAt(f, 6 * MiB + 200000, 5000, 8);
          }},
     };
-    for (const Damage& d : table) {
-        Bytes file = clean;
-        d.apply(file);
-        Bytes back;
-        RepairOptions o;
-        o.threads = 4;
-        const RepairReport r = repairBuffer(file, &back, o);
-        EXPECT_EQ(r.unrepairedBytes, 0u) << d.what;
-        EXPECT_TRUE(r.hashMatches) << d.what;
-        EXPECT_TRUE(back == data) << d.what;
-        EXPECT_TRUE(r.damageFound()) << d.what;
-        EXPECT_LE(r.unitsDamaged, d.unitsHit) << d.what;
+    // One group, and groups of about 1.1 MiB (units found while one group
+    // is repaired are then read where they lie by later groups' reads,
+    // from several threads).
+    for (const int depth : {0, 223 * 10}) {
+        const Bytes clean = protect(data, depth);
+        for (const Damage& d : table) {
+            Bytes file = clean;
+            d.apply(file);
+            Bytes back;
+            RepairOptions o;
+            o.threads = 4;
+            const RepairReport r = repairBuffer(file, &back, o);
+            EXPECT_EQ(r.unrepairedBytes, 0u) << d.what << ", depth " << depth;
+            EXPECT_TRUE(r.hashMatches) << d.what << ", depth " << depth;
+            EXPECT_TRUE(back == data) << d.what << ", depth " << depth;
+            EXPECT_TRUE(r.damageFound()) << d.what << ", depth " << depth;
+            EXPECT_LE(r.unitsDamaged, d.unitsHit) << d.what << ", depth " << depth;
+        }
     }
 }
 

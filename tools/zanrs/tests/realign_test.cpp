@@ -105,13 +105,41 @@ TEST(Crc32cShift, RecognisesABlockByItsCheck) {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes protect(const Bytes& data, int depth = 0) {
+Bytes protect(const Bytes& data, int depth = 0, std::uint16_t version = kFormatVersion) {
     ProtectOptions o;
     o.depth = depth;
+    o.formatVersion = version;
     o.threads = 4;
     o.identity = Identity{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     return protectBuffer(data, o);
 }
+
+// Damage to a container as bytes are: insertions, deletions, moves,
+// overwrites; offsets in the container as it is at that step.
+struct Damage {
+    const char* what;
+    std::uint64_t unitsHit;  // that hold a changed byte: all that may be lost
+    std::function<void(Bytes&)> apply;
+};
+
+void insertAt(Bytes& f, std::size_t at, std::size_t n, std::uint32_t seed) {
+    const Bytes noise = randomBytes(n, seed);
+    f.insert(f.begin() + static_cast<std::ptrdiff_t>(at), noise.begin(), noise.end());
+}
+void eraseAt(Bytes& f, std::size_t at, std::size_t n) {
+    f.erase(f.begin() + static_cast<std::ptrdiff_t>(at), f.begin() + static_cast<std::ptrdiff_t>(at + n));
+}
+void moveStretch(Bytes& f, std::size_t from, std::size_t n, std::size_t to) {  // `to` after the cut
+    const Bytes stretch(f.begin() + static_cast<std::ptrdiff_t>(from), f.begin() + static_cast<std::ptrdiff_t>(from + n));
+    eraseAt(f, from, n);
+    f.insert(f.begin() + static_cast<std::ptrdiff_t>(to), stretch.begin(), stretch.end());
+}
+void overwrite(Bytes& f, std::size_t at, std::size_t n, std::uint32_t seed) {
+    const Bytes noise = randomBytes(n, seed);
+    std::copy(noise.begin(), noise.end(), f.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+constexpr std::size_t MiB = std::size_t{1} << 20;
 
 // Every unit of a container, found at any offset, and nothing else: the
 // number computed from the window agrees with the layout everywhere.
@@ -149,32 +177,32 @@ TEST(UnitFinder, FindsEveryUnitOfAShiftedContainerAndNothingElse) {
     EXPECT_TRUE(found.empty());
 }
 
-// Damage to a container as bytes are: insertions, deletions, moves,
-// overwrites; offsets in the container as it is at that step.
-struct Damage {
-    const char* what;
-    std::uint64_t unitsHit;  // that hold a changed byte: all that may be lost
-    std::function<void(Bytes&)> apply;
-};
+// Version 2 checks bind only the number: the same search, without roles.
+TEST(UnitFinder, FindsTheUnitsOfAVersion2Container) {
+    const Bytes data = randomBytes(200000, 22);
+    Bytes file = protect(data, 50, 2);
+    const Layout layout(CodeSpec{}, 50, data.size(), UnitKey::unbound());
+    ASSERT_EQ(file.size(), layout.fileSize());
+    file.insert(file.begin() + 7, 5, 0xA5);
+    std::vector<UnitFinder::Found> found;
+    std::vector<std::uint32_t> crcs;
+    UnitFinder(layout).find(file.data(), file.size(), file.size(), 0, found, crcs);
+    ASSERT_EQ(found.size(), layout.units());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        EXPECT_EQ(found[i].fileUnit, Layout::fileUnit(i));
+        EXPECT_EQ(found[i].offset, 5 + Layout::fileUnit(i) * kUnitSize);
+    }
+    // And a repair finds the units after two insertions between two copies.
+    Bytes damaged = protect(randomBytes(3 * MiB, 23), 0, 2);
+    insertAt(damaged, MiB + 3000, 40, 9);
+    insertAt(damaged, MiB + 4100, 3, 10);
+    Bytes back;
+    const RepairReport r = repairBuffer(damaged, &back);
+    EXPECT_EQ(r.unrepairedBytes, 0u);
+    EXPECT_LE(r.unitsDamaged, 2u);
+    EXPECT_TRUE(back == randomBytes(3 * MiB, 23));
+}
 
-void insertAt(Bytes& f, std::size_t at, std::size_t n, std::uint32_t seed) {
-    const Bytes noise = randomBytes(n, seed);
-    f.insert(f.begin() + static_cast<std::ptrdiff_t>(at), noise.begin(), noise.end());
-}
-void eraseAt(Bytes& f, std::size_t at, std::size_t n) {
-    f.erase(f.begin() + static_cast<std::ptrdiff_t>(at), f.begin() + static_cast<std::ptrdiff_t>(at + n));
-}
-void moveStretch(Bytes& f, std::size_t from, std::size_t n, std::size_t to) {  // `to` after the cut
-    const Bytes stretch(f.begin() + static_cast<std::ptrdiff_t>(from), f.begin() + static_cast<std::ptrdiff_t>(from + n));
-    eraseAt(f, from, n);
-    f.insert(f.begin() + static_cast<std::ptrdiff_t>(to), stretch.begin(), stretch.end());
-}
-void overwrite(Bytes& f, std::size_t at, std::size_t n, std::uint32_t seed) {
-    const Bytes noise = randomBytes(n, seed);
-    std::copy(noise.begin(), noise.end(), f.begin() + static_cast<std::ptrdiff_t>(at));
-}
-
-constexpr std::size_t MiB = std::size_t{1} << 20;
 
 // Each of these defeats realignment by header copies alone (two changes
 // between two copies, or a stretch whose copy is gone): every byte comes

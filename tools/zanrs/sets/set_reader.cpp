@@ -26,8 +26,9 @@ constexpr int kCopyMagicFirst = 'Z';
 // so the block sits at offset o exactly when the CRC of the window at o is
 // check ^ crc32cShift(prefix state, block size). A block found is taken
 // when a neighbour (q - 1 or q + 1) lies at the same displacement, in
-// place or found too. Returns how many were found; `good` and `at` are
-// updated for them.
+// place or found too, or, alone between two blocks that were hit, when
+// its displacement lies between theirs. Returns how many were found;
+// `good` and `at` are updated for them.
 std::uint64_t findDisplacedParity(RandomSource& file, std::uint64_t fileSize, const Manifest& m,
                                   std::vector<bool>& good, std::vector<std::uint64_t>& at) {
     const std::uint32_t b = m.layout.blockSize;
@@ -105,7 +106,30 @@ std::uint64_t findDisplacedParity(RandomSource& file, std::uint64_t fileSize, co
         good[q] = true;
         at[q] = o;
     }
-    return found.size();
+    // A block alone between two that were hit (no neighbour to vouch for
+    // it) is taken when its displacement lies between those of the
+    // nearest good blocks on either side: a chance match almost never does.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> alone;
+    for (const auto& [q, offsets] : candidates) {
+        if (good[q]) continue;
+        std::uint64_t before = q, after = q;
+        while (before > 0 && !good[before - 1]) --before;
+        while (after + 1 < blocks && !good[after + 1]) ++after;
+        if (before == 0 || after + 1 >= blocks) continue;
+        const std::int64_t a = displacement(before - 1, at[before - 1]), z = displacement(after + 1, at[after + 1]);
+        for (const std::uint64_t o : offsets) {
+            const std::int64_t shift = displacement(q, o);
+            if (shift >= std::min(a, z) && shift <= std::max(a, z)) {
+                alone.emplace_back(q, o);
+                break;
+            }
+        }
+    }
+    for (const auto& [q, o] : alone) {
+        good[q] = true;
+        at[q] = o;
+    }
+    return found.size() + alone.size();
 }
 
 }  // namespace

@@ -34,8 +34,10 @@ bool looksLikeSet(RandomSource& file);
 // parity blocks of the winner where the manifest puts them; those that
 // fail there are looked for by their checks in the bytes no sound block
 // accounts for (a rolling CRC of every window of the block size), and one
-// found is taken when a neighbouring block lies at the same displacement
-// (so a chance match of a 32-bit check is not). Throws FormatError when no
+// found is taken when a neighbouring block lies at the same displacement,
+// or when, alone between two damaged blocks, its displacement lies between
+// those of the good blocks around (so a chance match of a 32-bit check is
+// not taken). Throws FormatError when no
 // copy is usable, with the reason the last candidate was refused.
 LoadedSet loadSet(RandomSource& file);
 

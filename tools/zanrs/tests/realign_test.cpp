@@ -369,8 +369,7 @@ sets::LoadedSet load(const Bytes& file) {
 
 // Bytes inserted into or deleted from a recovery file: the manifest copies
 // and every parity block not hit are found where they moved to, with the
-// very bytes they had (only blocks a change hit, and a block between two
-// close hits, may be lost).
+// very bytes they had (only the blocks a change hit are lost).
 TEST(RealignRecovery, ParityBlocksAreFoundAfterInsertionsAndDeletions) {
     const RecoveryFile set;
     const Bytes& clean = set.bytes();
@@ -398,6 +397,11 @@ TEST(RealignRecovery, ParityBlocksAreFoundAfterInsertionsAndDeletions) {
          [&](Bytes& f) {
              insertAt(f, first + 1000, 10, 4);
              insertAt(f, first + 10 + 3 * b + 1000, 20, 5);
+         }},
+        {"two insertions one block apart", 2,
+         [&](Bytes& f) {
+             insertAt(f, first + 2000, 1, 6);
+             insertAt(f, first + 1 + 2 * b + 2000, 2, 7);
          }},
         {"a block's worth deleted across the middle copy", 2,
          [&](Bytes& f) { eraseAt(f, static_cast<std::size_t>(m.parityOffset(m.split - 1)) + 9, b); }},

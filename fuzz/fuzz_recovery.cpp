@@ -5,9 +5,13 @@
 //   odd:  the bytes choose the fields of a manifest (counts, layout, the
 //         paths of its entries) that is written with sound checks into
 //         one to three copies at chosen places, among chosen bytes.
+// A structured file may then have bytes inserted or deleted at a chosen
+// place (its parity blocks then carry sound checks), so the search for
+// displaced copies and blocks runs too.
 // Whatever loadSet accepts must hold together: every recorded path is a
 // plain relative path, the files fill the data blocks exactly, every block
-// has its check and every parity block lies where the file can be read.
+// has its check, and every parity block taken as good lies inside the file
+// and passes its check where it was found.
 // Anything else must be refused with FormatError, never a crash or a read
 // outside the buffer.
 #include <cstddef>
@@ -67,13 +71,13 @@ private:
     std::size_t left_;
 };
 
-void checkLoaded(const LoadedSet& s, std::uint64_t fileSize) {
+void checkLoaded(const LoadedSet& s, zanrs::RandomSource& file, std::uint64_t fileSize) {
     const Manifest& m = s.manifest;
     const Layout& l = m.layout;
     if (s.copiesFound < 1 || s.copiesAgreeing < 1 || s.copiesDamaged < 0 || s.copiesDamaged > kCopies)
         fail("copy counts out of range");
     if (m.dataChecks.size() != l.dataBlocks || m.parityChecks.size() != l.parityBlocks() ||
-        s.parityGood.size() != l.parityBlocks())
+        s.parityGood.size() != l.parityBlocks() || s.parityAt.size() != l.parityBlocks())
         fail("checks do not match the blocks");
     std::uint64_t blocks = 0;
     for (const Entry& e : m.entries) {
@@ -87,13 +91,20 @@ void checkLoaded(const LoadedSet& s, std::uint64_t fileSize) {
     if (l.dataBlocks > 0 && (l.dataShards + l.parityShards > 255 || l.parityShards < 1 ||
                              std::uint64_t{l.stripes} * l.dataShards < l.dataBlocks))
         fail("a code that does not fit");
-    std::uint64_t good = 0;
+    std::uint64_t good = 0, displaced = 0;
+    std::vector<std::uint8_t> block(l.blockSize);
     for (std::uint64_t q = 0; q < l.parityBlocks(); ++q)
         if (s.parityGood[q]) {
             ++good;
-            if (m.parityOffset(q) + l.blockSize > fileSize) fail("a parity block outside the file passed");
+            if (s.parityAt[q] != m.parityOffset(q)) ++displaced;
+            if (s.parityAt[q] > fileSize || s.parityAt[q] + l.blockSize > fileSize)
+                fail("a parity block outside the file passed");
+            if (file.readAt(s.parityAt[q], block.data(), block.size()) != block.size() ||
+                blockCheck(m.identity, true, q, block.data(), block.size()) != m.parityChecks[q])
+                fail("a parity block taken as good fails its check");
         }
     if (good + s.parityBad != l.parityBlocks()) fail("parity counts");
+    if (displaced != s.parityDisplaced) fail("displaced parity count");
 }
 
 // The file the input describes; `sound` when every field is one a writer
@@ -123,9 +134,16 @@ std::vector<std::uint8_t> structured(Input& in, bool& sound, std::size_t& entryC
                       : Layout{m.layout.blockSize, in.u8(), in.u8(), in.u8(), blocks + in.u8() % 3};
     m.dataChecks.assign(m.layout.dataBlocks, in.u32());
     m.parityChecks.assign(m.layout.parityBlocks(), in.u32());
+    const std::uint8_t pattern = in.u8();  // of the parity blocks' bytes
+    const std::uint8_t displace = in.u8();  // 0: none, else bytes inserted (odd) or deleted (even)
+    const std::uint32_t displaceAt = in.u32();
     const std::uint32_t firstParity = in.u32(), split = in.u32(), secondParity = in.u32();
     const unsigned copies = 1 + in.u8() % 3;
     std::vector<std::uint8_t> file = in.rest();
+    // The bytes before the copies are noise, unless they hold a copy of
+    // their own (copies are found at any offset): then another manifest
+    // may win the vote.
+    for (std::size_t i = 0; i < file.size() && sound; ++i) sound = !hasCopyMagic(&file[i], file.size() - i);
     // The manifest's length does not depend on the offsets it records.
     const std::size_t span = alignUp(kCopyHeaderSize + encodeManifest(m).size());
     const std::size_t front = alignUp(file.size());
@@ -137,6 +155,16 @@ std::vector<std::uint8_t> structured(Input& in, bool& sound, std::size_t& entryC
     m.split = placed ? 0 : split % (m.layout.parityBlocks() + 1);
     m.secondParity = placed ? front + copies * span : secondParity % (m.fileSize + 1);
     for (int c = 0; c < kCopies; ++c) m.copyOffset[c] = front + (c % copies) * span;
+    if (placed) {
+        // Parity blocks of chosen bytes with sound checks, after the copies.
+        const std::uint64_t b = m.layout.blockSize;
+        for (std::uint64_t q = 0; q < m.layout.parityBlocks(); ++q) {
+            std::uint8_t* p = &file[static_cast<std::size_t>(m.parityOffset(q))];
+            for (std::uint64_t i = 0; i < b; ++i)
+                p[i] = static_cast<std::uint8_t>((q * 131 + i * (pattern | 1u)) >> (pattern & 7));
+            m.parityChecks[q] = blockCheck(m.identity, true, q, p, b);
+        }
+    }
     const std::vector<std::uint8_t> bytes = encodeManifest(m);
     CopyHeader h;
     h.identity = m.identity;
@@ -147,6 +175,13 @@ std::vector<std::uint8_t> structured(Input& in, bool& sound, std::size_t& entryC
         const auto header = encodeCopyHeader(h);
         std::memcpy(&file[front + c * span], header.data(), header.size());
         std::memcpy(&file[front + c * span + kCopyHeaderSize], bytes.data(), bytes.size());
+    }
+    if (displace != 0 && !file.empty()) {
+        const std::size_t at = displaceAt % file.size();
+        const std::size_t n = displace / 2 + 1;
+        if (displace & 1) file.insert(file.begin() + static_cast<std::ptrdiff_t>(at), n, pattern);
+        else file.erase(file.begin() + static_cast<std::ptrdiff_t>(at), file.begin() + static_cast<std::ptrdiff_t>(std::min(file.size(), at + n)));
+        sound = false;  // the change may hit a copy
     }
     return file;
 }
@@ -164,7 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)looksLikeSet(source);
     try {
         const LoadedSet loaded = loadSet(source);
-        checkLoaded(loaded, fileSize);
+        checkLoaded(loaded, source, fileSize);
         if (sound && loaded.manifest.entries.size() != entries) fail("a sound recovery file read wrong");
     } catch (const zanrs::FormatError&) {
         if (sound) fail("a sound recovery file was refused");

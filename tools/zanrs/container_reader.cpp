@@ -183,6 +183,7 @@ Alignment::Alignment(RandomSource& in, std::uint64_t size, const Layout& layout,
         if (static_cast<std::int64_t>(unit * kUnitSize) + shift > static_cast<std::int64_t>(size) + kSearch) {
             end_ = shift;
             if (shifts_.empty()) shifts_.push_back(shift);
+            units_ = std::make_unique<UnitSearch>(in, size, layout, shifts_, &report);
             return;
         }
         bool stale = false;
@@ -207,6 +208,25 @@ Alignment::Alignment(RandomSource& in, std::uint64_t size, const Layout& layout,
         if (found || inFile(last, shift)) count(found.has_value(), stale);
     }
     end_ = shift;
+    units_ = std::make_unique<UnitSearch>(in, size, layout, shifts_, &report);
+}
+
+std::int64_t Alignment::nextShift(std::uint64_t fileUnit) const {
+    if (const std::optional<std::int64_t> found = foundShift(fileUnit)) return *found;
+    const std::size_t s = segment(fileUnit);
+    return s + 1 < shifts_.size() ? shifts_[s + 1] : end_;
+}
+
+std::optional<std::int64_t> Alignment::foundShift(std::uint64_t fileUnit) const {
+    return units_ ? units_->find(fileUnit) : std::nullopt;
+}
+
+void Alignment::pieces(std::uint64_t first, std::uint64_t count, std::vector<UnitSearch::Piece>& out) const {
+    if (units_) {
+        units_->pieces(first, count, out);
+        return;
+    }
+    out.assign(1, {first, count, shift(first)});
 }
 
 Alignment::Found Alignment::copyAt(std::int64_t offset, std::uint64_t unit) {
@@ -283,11 +303,16 @@ void readUnits(RandomSource& in, std::uint64_t size, const Alignment& alignment,
         std::int64_t at;
     };
     std::vector<Run> runs;
+    std::vector<UnitSearch::Piece> pieces;
     for (std::uint64_t j = 0; j < count;) {
         const std::uint64_t fileUnit = Layout::fileUnit(first + j);
-        // Units up to the next copy are contiguous in the file.
+        // Units up to the next copy are contiguous in the file, except
+        // where some were found elsewhere by their checks.
         const std::uint64_t run = std::min(count - j, kCopySpacing - fileUnit % kCopySpacing);
-        runs.push_back({j, run, static_cast<std::int64_t>(fileUnit * kUnitSize) + alignment.shift(fileUnit)});
+        alignment.pieces(fileUnit, run, pieces);
+        for (const UnitSearch::Piece& p : pieces)
+            runs.push_back({j + (p.firstFileUnit - fileUnit), p.count,
+                            static_cast<std::int64_t>(p.firstFileUnit * kUnitSize) + p.shift});
         j += run;
     }
     auto read = [&](std::size_t r, unsigned) {

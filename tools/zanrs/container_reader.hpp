@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "engine.hpp"
 #include "format.hpp"
 #include "pool.hpp"
+#include "unit_scan.hpp"
 
 namespace zanrs {
 
@@ -49,8 +51,11 @@ std::uint64_t unitsThatCheck(RandomSource& in, std::uint64_t size, const Layout&
 // them. A segment's copy is looked for where it belongs, failing that
 // within kSearch bytes of it, and failing that anywhere in the file (one
 // scan, made the first time it is needed); the copy found gives the
-// segment's shift. So a stretch inserted or deleted, of any size, and
-// stretches duplicated or moved are read where they lie.
+// segment's shift. A unit that fails under its segment's shift is looked
+// for by its check (UnitSearch): between the units around it that check,
+// then in the whole file. So insertions and deletions of any size and
+// number, and stretches duplicated or moved, with their copies or without,
+// are read where they lie.
 class Alignment {
 public:
     static constexpr std::int64_t kSearch = 64 * 1024;
@@ -58,18 +63,27 @@ public:
     // Looks for every copy of `layout` that `description` agrees with
     // (from a start displaced by `start`), counting in `report` those found
     // and those damaged or stale among the places the file holds, and
-    // noting every displacement.
+    // noting every displacement. Units found later by their checks away
+    // from their segment's shift are noted in `report` too (unitsDisplaced
+    // and a note), so it must outlive the alignment.
     Alignment(RandomSource& in, std::uint64_t size, const Layout& layout, const HeaderCopy& description,
               std::int64_t start, RepairReport& report);
 
-    // Shifts to try for a unit: its segment's, then the next segment's (the
-    // unit may lie after an insertion within its segment).
+    // The shift of a unit's segment.
     std::int64_t shift(std::uint64_t fileUnit) const { return shifts_[segment(fileUnit)]; }
-    std::int64_t nextShift(std::uint64_t fileUnit) const {
-        const std::size_t s = segment(fileUnit);
-        return s + 1 < shifts_.size() ? shifts_[s + 1] : end_;
-    }
+    // The shift to try for a unit that fails under its segment's: where
+    // its check found it, else the next segment's (the unit may lie after
+    // an insertion within its segment).
+    std::int64_t nextShift(std::uint64_t fileUnit) const;
     std::int64_t endShift() const { return end_; }
+    // Where a unit that fails under its segment's shift was found by its
+    // check, searching the first time it is asked (see UnitSearch). Safe
+    // from any thread.
+    std::optional<std::int64_t> foundShift(std::uint64_t fileUnit) const;
+    // The file units [first, first + count) in pieces of one shift: units
+    // found by their checks at their found shift, the others at their
+    // segment's (what readGroupUnits reads). Safe from any thread.
+    void pieces(std::uint64_t first, std::uint64_t count, std::vector<UnitSearch::Piece>& out) const;
 
 private:
     std::size_t segment(std::uint64_t fileUnit) const {
@@ -91,6 +105,7 @@ private:
     std::vector<std::uint8_t> window_;
     bool scanned_ = false;
     std::vector<std::pair<std::uint64_t, std::int64_t>> anywhere_;  // (unit, shift), sorted
+    std::unique_ptr<UnitSearch> units_;  // searches lazily; its state changes under const use
 };
 
 // Reads of one source from several threads, one at a time.
@@ -116,7 +131,8 @@ private:
 std::size_t readUnitsAt(RandomSource& in, std::uint64_t size, std::int64_t at, std::uint8_t* data, std::size_t bytes);
 
 // Reads the units [first, first + count) of the container (unit numbers as
-// in Layout) into `units`; present[j] says whether unit j was there.
+// in Layout) into `units`, each where the alignment places it; present[j]
+// says whether unit j was there.
 // With `readers`, the runs between copies are read on its threads (the
 // source must take concurrent reads).
 void readGroupUnits(RandomSource& in, std::uint64_t size, const Alignment& alignment, std::uint64_t first,

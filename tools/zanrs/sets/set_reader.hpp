@@ -17,7 +17,11 @@ struct LoadedSet {
     int copiesFound = 0;     // copies whose header and manifest pass their checks
     int copiesAgreeing = 0;  // of those, the ones that describe the winner
     int copiesDamaged = 0;   // of the three written: missing, failing or outvoted
-    std::vector<bool> parityGood;  // per parity block
+    std::vector<bool> parityGood;  // per parity block: it checks at parityAt
+    // Where each parity block lies: its place, or where its check found it
+    // after bytes were inserted into or deleted from the recovery file.
+    std::vector<std::uint64_t> parityAt;
+    std::uint64_t parityDisplaced = 0;  // good blocks found away from their place
     std::uint64_t parityBad = 0;
     std::uint64_t fileSize = 0;
 };
@@ -26,9 +30,15 @@ struct LoadedSet {
 // locator: what tells a recovery file from a protected container.
 bool looksLikeSet(RandomSource& file);
 
-// Finds the copies (a scan at every multiple of 512 bytes), votes and
-// checks the parity blocks of the winner. Throws FormatError when no copy
-// is usable, with the reason the last candidate was refused.
+// Finds the copies (a scan at every byte offset), votes and checks the
+// parity blocks of the winner where the manifest puts them; those that
+// fail there are looked for by their checks in the bytes no sound block
+// accounts for (a rolling CRC of every window of the block size), and one
+// found is taken when a neighbouring block lies at the same displacement,
+// or when, alone between two damaged blocks, its displacement lies between
+// those of the good blocks around (so a chance match of a 32-bit check is
+// not taken). Throws FormatError when no
+// copy is usable, with the reason the last candidate was refused.
 LoadedSet loadSet(RandomSource& file);
 
 }  // namespace zanrs::sets

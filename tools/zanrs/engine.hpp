@@ -130,6 +130,10 @@ struct ProtectOptions {
     std::uint16_t formatVersion = kFormatVersion;
     // The data hash's kind (format 3; format 2 has only BLAKE2b); none: XXH3.
     std::optional<HashKind> hashKind;
+    // Bound on the memory encoding takes (0: kDefaultMemory); data shards
+    // per batch of the streamed encode (0: as many as the bound allows).
+    std::uint64_t memory = 0;
+    int batchShards = 0;
 };
 
 struct ProtectSummary {

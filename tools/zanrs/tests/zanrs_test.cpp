@@ -327,6 +327,37 @@ TEST(ZanrsEngine, RoundTripsOfManySizesAndCodes) {
     }
 }
 
+// Input of unknown length is encoded a whole group at a time (the group's
+// shape is known only once the data after it have been read); input of
+// known length streams through encodePart a batch of data shards at a time.
+// Both must give the same bytes, for any batch, whether shard boundaries
+// fall inside units or not, with several groups and the deeper last one.
+TEST(ZanrsEngine, StreamedEncodeGivesTheWholeGroupBytes) {
+    const struct {
+        int n, k, depth;
+        std::size_t size;
+    } cases[] = {
+        {255, 223, 0, 3 * 508 * 223 + 77},    // d not a multiple of 512: boundaries inside units
+        {255, 223, 40, 7 * 40 * 508 - 100},   // 6 groups, the last of 80 units minus a part
+        {40, 20, 64, 200000},                  // d = 1639
+        {12, 8, 3, 508 * 11 + 1},              // tiny shards: several units a shard, parity padded
+        {255, 223, 0, 20u << 20},              // more than one piece of input a group
+    };
+    for (const auto& c : cases) {
+        const Bytes data = mixedData(c.size, static_cast<unsigned>(c.size));
+        zanrs::ProtectOptions o = options(c.n, c.k, c.depth, 3);
+        o.identity = zanrs::Identity{1, 2, 3};
+        zanrs::MemorySource unknown(data);
+        zanrs::MemorySink whole;
+        zanrs::protect(unknown, std::nullopt, whole, o);
+        for (const int batch : {1, 2, 3, 7, 0}) {
+            o.batchShards = batch;
+            EXPECT_TRUE(zanrs::protectBuffer(data, o) == whole.bytes())
+                << c.n << "," << c.k << " depth " << c.depth << " size " << c.size << " batch " << batch;
+        }
+    }
+}
+
 // Codes stated with a root step and a symbol basis (the CCSDS code: roots
 // beta^(112 + i), beta = alpha^11 over 0x187, dual-basis symbols, and a
 // plain root step): the header records them, decode needs no options, and

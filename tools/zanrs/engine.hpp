@@ -211,6 +211,12 @@ struct RepairReport {
 
 struct RepairOptions {
     unsigned threads = 0;  // 0: one per processor
+    // A damaged group is repaired a window of columns at a time, and its
+    // repaired data units wait to be written in a store: the widest window
+    // (columns; 0: what 48 MiB of stream holds) and the store's size
+    // (bytes; 0: 64 MiB). Small values only cost passes.
+    std::uint64_t windowColumns = 0;
+    std::uint64_t storeBytes = 0;
 };
 
 // Repairs (out non-null) or verifies (out null) a container. The output gets

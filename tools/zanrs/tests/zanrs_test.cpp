@@ -617,7 +617,8 @@ private:
     std::mutex mutex_;
 };
 
-void runTable(const Bytes& data, const Bytes& file, const std::vector<Row>& rows) {
+void runTable(const Bytes& data, const Bytes& file, const std::vector<Row>& rows,
+              const zanrs::RepairOptions& options = {}) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.kind);
         Bytes damaged = file;
@@ -625,8 +626,8 @@ void runTable(const Bytes& data, const Bytes& file, const std::vector<Row>& rows
         Bytes out;
         zanrs::RepairReport decoded, verified;
         try {
-            decoded = zanrs::repairBuffer(damaged, &out);
-            verified = zanrs::repairBuffer(damaged, nullptr);
+            decoded = zanrs::repairBuffer(damaged, &out, options);
+            verified = zanrs::repairBuffer(damaged, nullptr, options);
         } catch (const zanrs::FormatError& e) {
             EXPECT_FALSE(row.repaired) << e.what();
             continue;
@@ -641,7 +642,7 @@ void runTable(const Bytes& data, const Bytes& file, const std::vector<Row>& rows
         // and decoding to positional writes gives the same bytes and report
         zanrs::MemoryRandomSource in(damaged);
         PositionalSink positional;
-        const zanrs::RepairReport written = zanrs::repair(in, &positional, {});
+        const zanrs::RepairReport written = zanrs::repair(in, &positional, options);
         EXPECT_TRUE(positional.bytes == out) << row.kind;
         EXPECT_EQ(written.intact(), decoded.intact()) << row.kind;
         EXPECT_EQ(written.unrepairedBytes, decoded.unrepairedBytes) << row.kind;
@@ -692,6 +693,36 @@ TEST(ZanrsDamage, DefaultsRepairTheDamageModel) {
         {"random byte errors at 3%: beyond the code", randomBytesAt(0.03, 3), false},
     };
     runTable(data, file, rows);
+}
+
+// A damaged group is repaired a window of columns at a time and its
+// repaired units wait in a store: narrow windows end inside units and cut
+// units of every shard in two, a small store makes several bands (each
+// running the windows again); the outcome must not change.
+TEST(ZanrsDamage, NarrowWindowsAndASmallStoreRepairAlike) {
+    const Bytes data = mixedData(6u << 20, 21);
+    const Bytes file = zanrs::protectBuffer(data, zanrs::ProtectOptions{});
+    const std::size_t size = file.size();
+    const std::size_t MiB = std::size_t{1} << 20, KiB = 1024;
+    const std::vector<Row> rows = {
+        {"600 KiB hole", zero(2 * MiB + 77, 600 * KiB), true},
+        {"two 300 KiB holes", both(zero(MiB / 2, 300 * KiB), zero(4 * MiB + 5, 300 * KiB)), true},
+        {"100 scattered pages", pages(0, size - 4096, 100, 5), true},
+        {"random byte errors at 0.1%", randomBytesAt(0.001, 7), true},
+        {"200 KiB inserted", insert(3 * MiB + 1234, 200 * KiB), true},
+        {"the parity's last 64 KiB", zero(size - 70000, 65536), true},
+        {"1 MiB hole: beyond the code", zero(MiB, MiB), false},
+    };
+    const struct {
+        std::uint64_t window, store;
+    } limits[] = {{997, 256 * KiB}, {4096, MiB}, {0, 0}};
+    for (const auto& l : limits) {
+        SCOPED_TRACE("window " + std::to_string(l.window) + " store " + std::to_string(l.store));
+        zanrs::RepairOptions o;
+        o.windowColumns = l.window;
+        o.storeBytes = l.store;
+        runTable(data, file, rows, o);
+    }
 }
 
 TEST(ZanrsDamage, DefaultsRepairAcrossAGroupBoundary) {

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0 OR MIT
 // The zanrs engine: protects data of any length into the container format
 // (format.hpp) and repairs or verifies such a container, with every core, in
-// memory bounded by about nine groups' data (memoryForDepth), whatever the
-// data's length. Groups go through the stripe codec (libzandistripe).
+// memory bounded whatever the data's length: encoding holds a group's parity
+// and a batch of its data shards (memoryForDepth), repair a window of a
+// damaged group's codewords (decodeMemoryForDepth). Groups go through the
+// stripe codec (libzandistripe).
 //
 //   zanrs::MemorySource in(data);             // or any Source
 //   zanrs::MemorySink protectedFile;          // or any Sink

@@ -61,8 +61,18 @@ ProtectSummary protect(Source& in, std::optional<std::uint64_t> length, Sink& ou
                        const Progress& progress) {
     const CodeSpec& code = options.code;
     std::string why = checkCode(code);
-    const int depth = options.depth == 0 ? defaultDepth(code) : options.depth;
+    // A known length fixes every group's shape before its data arrive:
+    // groups are then encoded as their data stream in, holding only the
+    // parity and a batch of data shards. Otherwise a group is encoded once
+    // the data after it show whether it is the last (which takes the rest).
+    const bool streamed = length.has_value() && streamsGroups(code) && why.empty();
+    const int depth = options.depth == 0 ? defaultDepth(code, streamed) : options.depth;
+    const std::uint64_t memory = options.memory != 0 ? options.memory : kDefaultMemory;
     if (why.empty()) why = checkDepth(code, depth);
+    if (why.empty() && !streamed && memoryForDepth(code, depth, false) > std::max(memory, kDefaultMemory))
+        why = "groups of " + std::to_string(depth) + " data units are encoded whole when the input's length is not "
+              "known (or with this code), which takes more than " + std::to_string(std::max(memory, kDefaultMemory) >> 20) +
+              " MiB";
     if (why.empty() && length && *length > kMaxDataLength) why = "the data is too long";
     if (why.empty() && options.formatVersion != kFormatVersion && options.formatVersion != 2)
         why = "format version " + std::to_string(options.formatVersion) + " cannot be written";
@@ -88,13 +98,10 @@ ProtectSummary protect(Source& in, std::optional<std::uint64_t> length, Sink& ou
     summary.code = code;
     summary.depth = depth;
     summary.hashKind = base.hashKind;
-    // A known length fixes every group's shape before its data arrive:
-    // groups are then encoded as their data stream in, holding only the
-    // parity and a batch of data shards.
-    if (length && codecs.stripe() != nullptr) {
+    if (streamed && codecs.stripe() != nullptr) {
         const Layout layout(code, depth, *length, key);
         StreamedEncodeLimits limits;
-        limits.memory = options.memory != 0 ? options.memory : kDefaultMemory;
+        limits.memory = memory;
         limits.batchShards = options.batchShards;
         writer.know(*length, std::nullopt);
         encodeStreamed(in, layout, base.hashKind, *codecs.stripe(), limits, pool, writer, root, progress);

@@ -13,6 +13,7 @@
 #include "data_hash.hpp"
 #include "engine.hpp"
 #include "group_codec.hpp"
+#include "large_buffer.hpp"
 #include "legacy/legacy.hpp"
 #include "little_endian.hpp"
 #include "pool.hpp"
@@ -64,16 +65,17 @@ public:
           kind_(kind), pool_(pool), codecs_(codecs), scratch_(scratch), windowStorage_(windowStorage) {
         const std::uint64_t d = static_cast<std::uint64_t>(group.codewords);
         const std::uint64_t n = static_cast<std::uint64_t>(layout.code().n);
-        windowColumns_ = options.windowColumns != 0 ? options.windowColumns : std::max<std::uint64_t>(1, kWindowBytes / n);
+        windowColumns_ =
+            options.windowColumns != 0 ? options.windowColumns : std::max<std::uint64_t>(1, kRepairWindowBytes / n);
         windowColumns_ = std::min(windowColumns_, d);
-        storeUnits_ = std::max<std::uint64_t>(1, (options.storeBytes != 0 ? options.storeBytes : kStoreBytes) / kUnitSize);
+        storeUnits_ = std::max<std::uint64_t>(1, (options.storeBytes != 0 ? options.storeBytes : kRepairStoreBytes) / kUnitSize);
     }
 
     // Step 1: which units check (as read, or where the next segment puts them).
     void check() {
         const std::uint64_t count = group_.units();
+        reserveLarge(sound_, static_cast<std::size_t>(count));
         sound_.assign(static_cast<std::size_t>(count), 0);
-        parityChecks_.assign(static_cast<std::size_t>(group_.parityUnits), -1);
         constexpr std::uint64_t per = 2048;
         pool_.run(static_cast<std::size_t>((count + per - 1) / per), [&](std::size_t t, unsigned worker) {
             const std::uint64_t first = t * per, stop = std::min(count, first + per);
@@ -95,7 +97,6 @@ public:
                 for (std::uint64_t v = u; v < end; ++v) {
                     if (!s.present[v - first] || !unitSoundWith(checks[v - u], payloads[v - u])) continue;
                     sound_[v] = 1;
-                    if (role == Role::parity) parityChecks_[v - group_.dataUnits] = checks[v - u];
                 }
                 u = end;
             }
@@ -112,7 +113,6 @@ public:
             const std::uint32_t check = unitCheck(key_, fileUnit, role, moved.data());
             if (!unitSoundWith(check, moved.data())) continue;
             sound_[u] = 1;
-            if (role == Role::parity) parityChecks_[u - group_.dataUnits] = check;
             moved_.push_back({u, other});
         }
         for (std::uint64_t u = 0; u < count; ++u)
@@ -125,6 +125,7 @@ public:
         const std::uint64_t leaf = leafBytes(kind_);
         const std::uint64_t leafCount = (group_.dataBytes + leaf - 1) / leaf;
         leaves.resize(static_cast<std::size_t>(leafCount));
+        reserveLarge(repaired_, static_cast<std::size_t>(group_.dataUnits));
         repaired_.assign(static_cast<std::size_t>(group_.dataUnits), 0);
         planWindows();
         counted_.assign(windows_.size(), 0);
@@ -147,11 +148,6 @@ public:
     }
 
 private:
-    // The window's stream in memory beside everything else: 48 MiB at
-    // most, and at most 64 MiB of repaired units waiting to be written.
-    static constexpr std::uint64_t kWindowBytes = std::uint64_t{48} << 20;
-    static constexpr std::uint64_t kStoreBytes = std::uint64_t{64} << 20;
-
     struct Moved {
         std::uint64_t unit;
         std::int64_t shift;
@@ -192,45 +188,42 @@ private:
     }
 
     // Column windows over every column that holds a symbol of a damaged
-    // unit, none wider than windowColumns_.
+    // unit, none wider than windowColumns_, in increasing order.
     void planWindows() {
         const std::uint64_t d = static_cast<std::uint64_t>(group_.codewords);
         ColumnWindow whole(layout_, group_, 0, d, emptyStorage_, false);
-        std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;
+        std::vector<std::uint8_t> touched;
+        reserveLarge(touched, damaged_.empty() ? 0 : static_cast<std::size_t>(d));
+        touched.resize(damaged_.empty() ? 0 : static_cast<std::size_t>(d));
         for (const std::uint64_t u : damaged_) {
             std::uint64_t p = whole.unitStart(u), left = whole.unitSymbols(u);
             while (left > 0) {
                 const std::uint64_t c = p % d, run = std::min(left, d - c);
-                spans.push_back({c, c + run});
+                std::memset(&touched[static_cast<std::size_t>(c)], 1, static_cast<std::size_t>(run));
                 p += run;
                 left -= run;
             }
         }
-        std::sort(spans.begin(), spans.end());
+        // Each window starts at a touched column and ends after the last
+        // touched one within its width: nearby damage shares a window.
         windows_.clear();
-        std::uint64_t a = 0, b = 0;
-        bool open = false;
-        for (const auto& [from, to] : spans) {
-            if (open && from <= b) {
-                b = std::max(b, to);
-                continue;
-            }
-            if (open) cut(a, b);
-            a = from;
-            b = to;
-            open = true;
+        const std::uint64_t columns = touched.size();
+        std::uint64_t c = 0;
+        while (c < columns && !touched[c]) ++c;
+        while (c < columns) {
+            std::uint64_t e = std::min(columns, c + windowColumns_);
+            while (!touched[e - 1]) --e;
+            windows_.push_back({c, e - c});
+            c = e;
+            while (c < columns && !touched[c]) ++c;
         }
-        if (open) cut(a, b);
-    }
-    // Windows over columns [a, b), in pieces of at most windowColumns_.
-    void cut(std::uint64_t a, std::uint64_t b) {
-        for (; a < b; a += windowColumns_) windows_.push_back({a, std::min(windowColumns_, b - a)});
     }
 
     // Step 2 for the damaged data units of one band (band_): every window
     // that holds a symbol of one is read and repaired, and the band's units
     // are gathered from the windows into the store.
     void repairBand(RepairReport& report) {
+        reserveLarge(store_, band_.size() * kUnitSize);
         store_.assign(band_.size() * kUnitSize, 0);
         if (band_.empty() && !windowsLeft()) return;
         const std::uint64_t d = static_cast<std::uint64_t>(group_.codewords);
@@ -375,7 +368,6 @@ private:
     std::uint64_t windowColumns_ = 0, storeUnits_ = 0;
 
     std::vector<std::uint8_t> sound_;          // every unit: checks as read (or where found)
-    std::vector<std::int64_t> parityChecks_;   // parity units: their check as read, -1 when unsound
     std::vector<Moved> moved_;                 // units found where the next segment puts them, ascending
     std::vector<std::uint64_t> damaged_;       // units that do not check, ascending
     std::vector<std::uint8_t> repaired_;       // data units: check once repaired

@@ -23,14 +23,6 @@
 
 namespace zanrs {
 
-// Bytes of input read ahead at once (a multiple of every kind's leaf).
-constexpr std::uint64_t kEncodePiece = std::uint64_t{8} << 20;
-// What encoding holds besides the parity and the batches: pieces of input
-// read ahead, buffers of sealed parity units, the threads' own.
-constexpr std::uint64_t kEncodeOverhead = std::uint64_t{56} << 20;
-// The fewest data shards a batch takes, whatever the bound.
-constexpr int kMinBatchShards = 4;
-
 // Data shards per batch for a group of `codewords` columns whose encoding
 // should stay within `memory` bytes (at least 1, at most k).
 int batchShardsFor(const CodeSpec& code, std::uint64_t codewords, std::uint64_t memory);

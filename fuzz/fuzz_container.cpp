@@ -15,6 +15,10 @@
 //      sound container, each copy valid and claiming the place it is put
 //      in, and a repair reported intact must give back the data of the
 //      file whose identity it names.
+// The first byte's higher bits choose how narrow the repair's column
+// windows and how small its store of repaired units are (the defaults,
+// or windows of a few columns that end inside units and stores of a few
+// units, so damaged groups take many windows and bands).
 // Every repair must end without a fault, write no more than it can have
 // read, and never call an output intact that is shorter than announced.
 #include <cstddef>
@@ -104,10 +108,15 @@ std::vector<const Bytes*> dataNamedBy(const zanrs::RepairReport& r) {
     return candidates;
 }
 
-bool repairs(const Bytes& file, const Bytes* original, bool byIdentity = false) {
+bool repairs(const Bytes& file, const Bytes* original, int limits, bool byIdentity = false) {
     Bytes out;
     zanrs::RepairOptions options;
     options.threads = 1;
+    const struct {
+        std::uint64_t window, store;
+    } narrow[] = {{0, 0}, {7, 512}, {64, 4096}, {1, 1}};
+    options.windowColumns = narrow[limits].window;
+    options.storeBytes = narrow[limits].store;
     zanrs::RepairReport r;
     try {
         r = zanrs::repairBuffer(file, &out, options);
@@ -130,6 +139,7 @@ bool repairs(const Bytes& file, const Bytes* original, bool byIdentity = false) 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const int mode = data[0] % 4;
+    const int limits = data[0] / 4 % 4;
     ++data;
     --size;
     Bytes file;
@@ -196,6 +206,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         file.assign(copy.begin(), copy.end());
         file.insert(file.end(), data, data + size);
     }
-    if (!repairs(file, original, mode == 3)) std::abort();
+    if (!repairs(file, original, limits, mode == 3)) std::abort();
     return 0;
 }

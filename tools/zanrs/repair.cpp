@@ -71,35 +71,44 @@ public:
         storeUnits_ = std::max<std::uint64_t>(1, (options.storeBytes != 0 ? options.storeBytes : kRepairStoreBytes) / kUnitSize);
     }
 
-    // Step 1: which units check (as read, or where the next segment puts them).
-    void check() {
+    // Step 1: which units check (as read, or where the next segment puts
+    // them). The data are read a hash leaf at a time; a leaf whose units
+    // all check is hashed at once and, with `out`, written (to a sink that
+    // takes positional writes): a group without damage costs only this.
+    void check(Sink* out, std::vector<Digest>& leaves) {
         const std::uint64_t count = group_.units();
         reserveLarge(sound_, static_cast<std::size_t>(count));
         sound_.assign(static_cast<std::size_t>(count), 0);
-        constexpr std::uint64_t per = 2048;
-        pool_.run(static_cast<std::size_t>((count + per - 1) / per), [&](std::size_t t, unsigned worker) {
-            const std::uint64_t first = t * per, stop = std::min(count, first + per);
+        const std::uint64_t leaf = leafBytes(kind_);
+        const std::size_t leafCount = static_cast<std::size_t>((group_.dataBytes + leaf - 1) / leaf);
+        leaves.resize(leafCount);
+        leafClean_.assign(leafCount, 0);
+        constexpr std::uint64_t kParityPerTask = 2048;
+        const std::size_t parityTasks =
+            static_cast<std::size_t>((group_.parityUnits + kParityPerTask - 1) / kParityPerTask);
+        pool_.run(leafCount + parityTasks, [&](std::size_t t, unsigned worker) {
             Scratch& s = scratch_[worker];
-            readGroupUnits(in_, size_, alignment_, group_.firstUnit + first, stop - first, s.units, s.present);
-            constexpr std::uint64_t batch = 256;
-            std::uint64_t numbers[batch];
-            const std::uint8_t* payloads[batch];
-            std::uint32_t checks[batch];
-            for (std::uint64_t u = first; u < stop;) {
-                const Role role = u < group_.dataUnits ? Role::data : Role::parity;
-                const std::uint64_t end =
-                    std::min({stop, u + batch, role == Role::data ? group_.dataUnits : stop});
-                for (std::uint64_t v = u; v < end; ++v) {
-                    numbers[v - u] = Layout::fileUnit(group_.firstUnit + v);
-                    payloads[v - u] = &s.units[(v - first) * kUnitSize];
-                }
-                unitChecks(key_, numbers, static_cast<std::size_t>(end - u), role, payloads, checks);
-                for (std::uint64_t v = u; v < end; ++v) {
-                    if (!s.present[v - first] || !unitSoundWith(checks[v - u], payloads[v - u])) continue;
-                    sound_[v] = 1;
-                }
-                u = end;
+            if (t >= leafCount) {
+                const std::uint64_t first = group_.dataUnits + (t - leafCount) * kParityPerTask;
+                const std::uint64_t n = std::min(kParityPerTask, count - first);
+                readGroupUnits(in_, size_, alignment_, group_.firstUnit + first, n, s.units, s.present);
+                checkUnits(first, n, s, first);
+                return;
             }
+            const std::uint64_t at = t * leaf, end = std::min(at + leaf, group_.dataBytes);
+            const std::uint64_t first = at / kPayloadSize;                      // holds the leaf's first byte
+            const std::uint64_t own = (at + kPayloadSize - 1) / kPayloadSize;   // the first unit starting in it
+            const std::uint64_t last = (end + kPayloadSize - 1) / kPayloadSize;  // one past its last byte's
+            readGroupUnits(in_, size_, alignment_, group_.firstUnit + first, last - first, s.units, s.present);
+            // The unit shared with the leaf before is checked by both (its
+            // mark is that leaf's to set).
+            if (!checkUnits(first, last - first, s, own)) return;
+            leafClean_[t] = 1;
+            leaves[t] = hashLeafOfUnits(kind_, s.units.data(), at - first * kPayloadSize, end - first * kPayloadSize);
+            if (out != nullptr && last > own)
+                out->writeGatherAt(group_.dataOffset + own * kPayloadSize, s.units.data() + (own - first) * kUnitSize,
+                                   kUnitSize, kPayloadSize,
+                                   std::min(last * kPayloadSize, group_.dataBytes) - own * kPayloadSize);
         });
         for (std::uint64_t u = 0; u < count; ++u) {
             if (sound_[u]) continue;
@@ -119,12 +128,13 @@ public:
             if (!sound_[u]) damaged_.push_back(u);
     }
 
+    // Whether a group without damage needs nothing more.
+    bool clean() const { return damaged_.empty() && moved_.empty(); }
+
     // Steps 2 and 3; counts go to `report`, leaf digests to `leaves`.
     void repair(Sink* out, AsyncSink* ordered, std::vector<Digest>& leaves, RepairReport& report) {
         report.unitsDamaged += damaged_.size();
-        const std::uint64_t leaf = leafBytes(kind_);
-        const std::uint64_t leafCount = (group_.dataBytes + leaf - 1) / leaf;
-        leaves.resize(static_cast<std::size_t>(leafCount));
+        const std::uint64_t leafCount = leaves.size();
         reserveLarge(repaired_, static_cast<std::size_t>(group_.dataUnits));
         repaired_.assign(static_cast<std::size_t>(group_.dataUnits), 0);
         planWindows();
@@ -158,6 +168,33 @@ private:
 
     std::uint64_t dataIn(std::uint64_t j) const {
         return std::min<std::uint64_t>(kPayloadSize, group_.dataBytes - j * kPayloadSize);
+    }
+
+    // Checks units [first, first + n) of the group, read into s.units;
+    // marks those from `mark` on. True when all check.
+    bool checkUnits(std::uint64_t first, std::uint64_t n, const Scratch& s, std::uint64_t mark) {
+        constexpr std::uint64_t batch = 256;
+        std::uint64_t numbers[batch];
+        const std::uint8_t* payloads[batch];
+        std::uint32_t checks[batch];
+        bool all = true;
+        for (std::uint64_t u = first; u < first + n;) {
+            const Role role = u < group_.dataUnits ? Role::data : Role::parity;
+            const std::uint64_t end =
+                std::min({first + n, u + batch, role == Role::data ? group_.dataUnits : first + n});
+            for (std::uint64_t v = u; v < end; ++v) {
+                numbers[v - u] = Layout::fileUnit(group_.firstUnit + v);
+                payloads[v - u] = &s.units[(v - first) * kUnitSize];
+            }
+            unitChecks(key_, numbers, static_cast<std::size_t>(end - u), role, payloads, checks);
+            for (std::uint64_t v = u; v < end; ++v) {
+                const bool ok = s.present[v - first] && unitSoundWith(checks[v - u], payloads[v - u]);
+                all = all && ok;
+                if (v >= mark) sound_[v] = ok ? 1 : 0;
+            }
+            u = end;
+        }
+        return all;
     }
 
     // Data units that hold a byte of leaves [la, lb).
@@ -319,6 +356,8 @@ private:
             pool_.run(static_cast<std::size_t>(l1 - l0), [&](std::size_t t, unsigned worker) {
                 Scratch& s = scratch_[worker];
                 const std::uint64_t l = l0 + t;
+                // Step 1 hashed and wrote it (an ordered sink takes it now).
+                if (leafClean_[l] && ordered == nullptr) return;
                 const std::uint64_t at = l * leaf, end = std::min(at + leaf, group_.dataBytes);
                 const std::uint64_t first = at / kPayloadSize;                      // holds the leaf's first byte
                 const std::uint64_t own = (at + kPayloadSize - 1) / kPayloadSize;   // the first unit starting in it
@@ -371,96 +410,11 @@ private:
     std::vector<Moved> moved_;                 // units found where the next segment puts them, ascending
     std::vector<std::uint64_t> damaged_;       // units that do not check, ascending
     std::vector<std::uint8_t> repaired_;       // data units: check once repaired
+    std::vector<std::uint8_t> leafClean_;      // leaves hashed (and written) by step 1
     std::vector<Window> windows_;
     std::vector<std::uint8_t> counted_;        // windows whose counts are in the report
     std::vector<std::uint64_t> band_;          // damaged data units of this band, ascending
     std::vector<std::uint8_t> store_;          // their bytes, repaired
-};
-
-// Whether the units [first, first + count) of a group, all of one role and
-// read into `units`, are there and check.
-bool unitsCheck(const UnitKey& key, const Layout::Group& group, std::uint64_t first, std::uint64_t count,
-                const std::uint8_t* units, const std::uint8_t* present) {
-    constexpr std::uint64_t per = 256;
-    const Role role = first < group.dataUnits ? Role::data : Role::parity;
-    std::uint64_t numbers[per];
-    const std::uint8_t* payloads[per];
-    std::uint32_t checks[per];
-    for (std::uint64_t u = 0; u < count; u += per) {
-        const std::uint64_t n = std::min(per, count - u);
-        for (std::uint64_t v = 0; v < n; ++v) {
-            numbers[v] = Layout::fileUnit(group.firstUnit + first + u + v);
-            payloads[v] = units + (u + v) * kUnitSize;
-        }
-        unitChecks(key, numbers, static_cast<std::size_t>(n), role, payloads, checks);
-        for (std::uint64_t v = 0; v < n; ++v)
-            if (!present[u + v] || !unitSoundWith(checks[v], payloads[v])) return false;
-    }
-    return true;
-}
-
-// A group read a hash leaf at a time, each leaf's units checked and hashed
-// while they are in cache and, when decoding, written from the same small
-// buffer: a group whose units all check where the alignment puts them costs
-// only its reads, checks, hash and write, and holds no more memory than a
-// leaf a thread. The units that start in a leaf are checked and written
-// with it (the one it shares with the leaf before is read twice).
-class CleanGroupPass {
-public:
-    CleanGroupPass(const Layout& layout, RandomSource& in, std::uint64_t size, const Alignment& alignment,
-                   HashKind kind, WorkerPool& pool)
-        : key_(layout.unitKey()), in_(in), size_(size), alignment_(alignment), kind_(kind), pool_(pool),
-          scratch_(pool.size()) {}
-
-    // True, with the group's leaf digests, when every unit checks; false
-    // when one is missing or fails (the group then needs the full repair,
-    // which writes again whatever was written here).
-    bool run(const Layout::Group& group, Sink* out, std::vector<Digest>& leaves) {
-        const std::uint64_t leaf = leafBytes(kind_);
-        const std::size_t leafCount = static_cast<std::size_t>((group.dataBytes + leaf - 1) / leaf);
-        constexpr std::uint64_t kParityPerTask = 2048;
-        const std::size_t parityTasks = static_cast<std::size_t>((group.parityUnits + kParityPerTask - 1) / kParityPerTask);
-        leaves.resize(leafCount);
-        std::atomic<bool> sound{true};
-        pool_.run(leafCount + parityTasks, [&](std::size_t t, unsigned worker) {
-            if (!sound.load(std::memory_order_relaxed)) return;
-            Scratch& s = scratch_[worker];
-            if (t >= leafCount) {
-                const std::uint64_t first = group.dataUnits + (t - leafCount) * kParityPerTask;
-                const std::uint64_t count = std::min(kParityPerTask, group.units() - first);
-                readGroupUnits(in_, size_, alignment_, group.firstUnit + first, count, s.units, s.present);
-                if (!unitsCheck(key_, group, first, count, s.units.data(), s.present.data())) sound = false;
-                return;
-            }
-            const std::uint64_t at = t * leaf, end = std::min(at + leaf, group.dataBytes);
-            const std::uint64_t first = at / kPayloadSize;                      // holds the leaf's first byte
-            const std::uint64_t own = (at + kPayloadSize - 1) / kPayloadSize;   // the first unit starting in it
-            const std::uint64_t last = (end + kPayloadSize - 1) / kPayloadSize;  // one past its last byte's
-            readGroupUnits(in_, size_, alignment_, group.firstUnit + first, last - first, s.units, s.present);
-            const std::uint64_t skip = own - first;
-            if (!unitsCheck(key_, group, own, last - own, s.units.data() + skip * kUnitSize, s.present.data() + skip)) {
-                sound = false;
-                return;
-            }
-            leaves[t] = hashLeafOfUnits(kind_, s.units.data(), at - first * kPayloadSize, end - first * kPayloadSize);
-            if (out != nullptr && last > own)
-                out->writeGatherAt(group.dataOffset + own * kPayloadSize, s.units.data() + skip * kUnitSize, kUnitSize,
-                                   kPayloadSize, std::min(last * kPayloadSize, group.dataBytes) - own * kPayloadSize);
-        });
-        return sound;
-    }
-
-private:
-    struct Scratch {
-        std::vector<std::uint8_t> units, present;
-    };
-    UnitKey key_;
-    RandomSource& in_;
-    std::uint64_t size_;
-    const Alignment& alignment_;
-    HashKind kind_;
-    WorkerPool& pool_;
-    std::vector<Scratch> scratch_;  // one a worker, kept from leaf to leaf
 };
 
 // Notes on how the file differs from what was written: displacements and
@@ -538,11 +492,11 @@ RepairReport repair(RandomSource& in, Sink* out, const RepairOptions& options, c
     // is locked.
     LockedSource locked(in);
     RandomSource& source = in.concurrentReads() ? in : static_cast<RandomSource&>(locked);
-    // Groups whose units all check take the light pass; the others (and
-    // every group for an ordered sink, which must not be written before
-    // the group is known sound) are checked, repaired by column windows
-    // and written in order.
-    CleanGroupPass clean(layout, source, size, alignment, copy.hashKind, pool);
+    // Every group is read a leaf at a time and checked, its sound leaves
+    // hashed and written at once; a group with damage is then repaired by
+    // column windows and its other leaves written. An ordered sink gets
+    // every leaf afterwards, in order (nothing may reach it before the
+    // group is repaired).
     for (std::uint64_t g = 0; g < layout.groups(); ++g) {
         const Layout::Group group = layout.group(g);
         const std::uint64_t firstFileUnit = Layout::fileUnit(group.firstUnit);
@@ -554,16 +508,10 @@ RepairReport repair(RandomSource& in, Sink* out, const RepairOptions& options, c
             report.unitsDamaged += layout.units() - group.firstUnit;
             break;
         }
-        if (!sink && clean.run(group, out, leaves)) {
-            root.absorb(leaves);
-            report.bytesWritten += group.dataBytes;
-            if (progress) progress(group.dataOffset + group.dataBytes, layout.dataLength());
-            continue;
-        }
         GroupRepair work(layout, group, source, size, alignment, copy.hashKind, pool, codecs, options, scratch,
                          windowStorage);
-        work.check();
-        work.repair(parallel ? out : nullptr, sink ? &*sink : nullptr, leaves, report);
+        work.check(parallel ? out : nullptr, leaves);
+        if (!work.clean() || sink) work.repair(parallel ? out : nullptr, sink ? &*sink : nullptr, leaves, report);
         root.absorb(leaves);
         report.bytesWritten += group.dataBytes;
         if (progress) progress(group.dataOffset + group.dataBytes, layout.dataLength());

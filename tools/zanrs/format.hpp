@@ -96,7 +96,7 @@ constexpr std::uint64_t kRepairStoreBytes = std::uint64_t{64} << 20;
 // leaf), buffers of sealed parity units, the threads' own; and the fewest
 // data shards a batch takes, whatever the bound.
 constexpr std::uint64_t kEncodePiece = std::uint64_t{8} << 20;
-constexpr std::uint64_t kEncodeOverhead = std::uint64_t{40} << 20;
+constexpr std::uint64_t kEncodeOverhead = std::uint64_t{64} << 20;
 constexpr int kMinBatchShards = 4;
 // Longest data a header may announce; keeps every offset far inside 64 bits.
 constexpr std::uint64_t kMaxDataLength = std::uint64_t{1} << 56;
@@ -150,8 +150,8 @@ std::string checkCodeRanges(const CodeSpec& code);
 bool streamsGroups(const CodeSpec& code);
 // The default depth. Streamed: the deepest whose largest group (the last,
 // of up to 2D - 1 units) encodes within kDefaultMemory; for RS(255,223)
-// that is 1,233,079 data units, 626 MB of data, so a file of up to 1.25 GB
-// is one group and larger files have groups of 626 MB to 1.25 GB.
+// that is 1,096,067 data units, 557 MB of data, so a file of up to 1.11 GB
+// is one group and larger files have groups of 557 MB to 1.11 GB.
 // A hole of up to about 12% of a group's stream is then repaired anywhere
 // in it (it costs every codeword at most ceil(b / d) + 1 of its 32
 // symbols). Otherwise: 148 k data units, 16 MiB of data, whose encoding

@@ -161,7 +161,11 @@ void encodeStreamed(Source& in, const Layout& layout, HashKind kind, const zandi
             const std::uint64_t span = std::max((end - first) * kUnitSize, s1 * d - first * kUnitSize);
             std::vector<std::uint8_t>& batch = batches[batchIndex % 2];
             if (batch.size() < span) {
-                reserveLarge(batch, static_cast<std::size_t>(span));
+                // Room for the widest batch of the group at once (a batch
+                // starts up to a unit before its first shard and ends up to
+                // one after its last), so the buffer
+                // is never moved with another beside it.
+                reserveLarge(batch, static_cast<std::size_t>(perBatch * d + 2 * kUnitSize));
                 batch.resize(static_cast<std::size_t>(span));
             }
             std::uint8_t* base = batch.data();

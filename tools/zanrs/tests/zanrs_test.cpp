@@ -1189,9 +1189,9 @@ TEST_F(ZanrsCli, MemoryBoundsTheGroups) {
         int depth;  // expected in the header, when encoded
     };
     const Case cases[] = {
-        {{"--memory", "64"}, 0, zanrs::depthForMemory(code, 64u << 20)},
+        {{"--memory", "96"}, 0, zanrs::depthForMemory(code, 96u << 20)},
         {{"--memory", "1024"}, 0, zanrs::depthForMemory(code, 1024u << 20)},
-        {{"--memory", "64", "--depth", "100"}, 0, 100},
+        {{"--memory", "96", "--depth", "100"}, 0, 100},
         {{"--memory", "16", "--depth", "9000"}, 2, 0},
         {{"--memory", "0"}, 2, 0},
     };

@@ -95,7 +95,7 @@ constexpr std::uint64_t kRepairStoreBytes = std::uint64_t{64} << 20;
 // shards: the input read ahead in pieces (a multiple of every kind's
 // leaf), buffers of sealed parity units, the threads' own; and the fewest
 // data shards a batch takes, whatever the bound.
-constexpr std::uint64_t kEncodePiece = std::uint64_t{8} << 20;
+constexpr std::uint64_t kEncodePiece = std::uint64_t{4} << 20;
 constexpr std::uint64_t kEncodeOverhead = std::uint64_t{64} << 20;
 constexpr int kMinBatchShards = 4;
 // Longest data a header may announce; keeps every offset far inside 64 bits.

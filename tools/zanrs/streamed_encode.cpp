@@ -2,6 +2,7 @@
 #include "streamed_encode.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <future>
@@ -102,12 +103,17 @@ private:
 
 }  // namespace
 
-int batchShardsFor(const CodeSpec& code, std::uint64_t codewords, std::uint64_t memory) {
+int batchShardsFor(const CodeSpec& code, std::uint64_t codewords, std::uint64_t memory, int buffers) {
     const std::uint64_t parity = static_cast<std::uint64_t>(code.parity()) * codewords;
     const std::uint64_t taken = parity + kEncodeOverhead;
-    // Two batches: one being encoded, the one before it being written.
     const std::uint64_t room = memory > taken ? memory - taken : 0;
-    const std::uint64_t shards = room / (2 * (codewords + kUnitSize));
+    const std::uint64_t fits = room / (static_cast<std::uint64_t>(buffers) * (codewords + 2 * kUnitSize));
+    // Each batch passes once over the parity (read and written), and every
+    // byte of a batch is memory touched for the first time, which costs
+    // about eight bytes streamed here: the sum is least near
+    // sqrt(2 k (n - k) / 8) shards a batch, whatever d.
+    const double balance = std::sqrt(2.0 * code.k * code.parity() / 8.0);
+    const std::uint64_t shards = std::min(fits, static_cast<std::uint64_t>(balance) + 1);
     return static_cast<int>(std::clamp<std::uint64_t>(shards, 1, static_cast<std::uint64_t>(code.k)));
 }
 
@@ -119,6 +125,9 @@ void encodeStreamed(Source& in, const Layout& layout, HashKind kind, const zandi
     const std::uint64_t n = static_cast<std::uint64_t>(code.n), k = static_cast<std::uint64_t>(code.k);
     PieceReader reader(in, layout);
     std::vector<std::uint8_t> parity, sealed;
+    // Two batch buffers let one batch be written while the next is encoded;
+    // one thread gains nothing by it, so it takes one buffer.
+    const int buffers = pool.size() > 1 ? 2 : 1;
     std::vector<std::uint8_t> batches[2];
     std::future<void> writing;
     std::vector<Digest> leaves, pieceLeaves;
@@ -130,7 +139,7 @@ void encodeStreamed(Source& in, const Layout& layout, HashKind kind, const zandi
         const std::uint64_t units = group.dataUnits;
         const std::uint64_t dataShards = ceilDiv(units * kUnitSize, d);
         const std::uint64_t perBatch = static_cast<std::uint64_t>(
-            limits.batchShards > 0 ? std::min(limits.batchShards, code.k) : batchShardsFor(code, d, limits.memory));
+            limits.batchShards > 0 ? std::min(limits.batchShards, code.k) : batchShardsFor(code, d, limits.memory, buffers));
         if (parity.size() < (n - k) * d) {
             reserveLarge(parity, static_cast<std::size_t>((n - k) * d));
             parity.resize(static_cast<std::size_t>((n - k) * d));
@@ -159,7 +168,8 @@ void encodeStreamed(Source& in, const Layout& layout, HashKind kind, const zandi
             const std::uint64_t first = s0 * d / kUnitSize;                        // holds shard s0's first symbol
             const std::uint64_t end = std::min(units, ceilDiv(s1 * d, kUnitSize));  // one past shard s1 - 1's last
             const std::uint64_t span = std::max((end - first) * kUnitSize, s1 * d - first * kUnitSize);
-            std::vector<std::uint8_t>& batch = batches[batchIndex % 2];
+            if (buffers == 1 && writing.valid()) writing.get();
+            std::vector<std::uint8_t>& batch = batches[batchIndex % static_cast<std::uint64_t>(buffers)];
             if (batch.size() < span) {
                 // Room for the widest batch of the group at once (a batch
                 // starts up to a unit before its first shard and ends up to
@@ -171,7 +181,7 @@ void encodeStreamed(Source& in, const Layout& layout, HashKind kind, const zandi
             std::uint8_t* base = batch.data();
             // The unit a shard boundary cuts was sealed with the batch before.
             if (first < filled)
-                std::memcpy(base, previous + (first - previousFirst) * kUnitSize, kUnitSize);
+                std::memmove(base, previous + (first - previousFirst) * kUnitSize, kUnitSize);
             while (filled < end) {
                 // The units whose bytes have all arrived.
                 const std::uint64_t have = pieces.empty() ? 0 : pieces.back().end();

@@ -23,9 +23,10 @@
 
 namespace zanrs {
 
-// Data shards per batch for a group of `codewords` columns whose encoding
-// should stay within `memory` bytes (at least 1, at most k).
-int batchShardsFor(const CodeSpec& code, std::uint64_t codewords, std::uint64_t memory);
+// Data shards per batch for a group of `codewords` columns whose encoding,
+// with `buffers` batches in memory, should stay within `memory` bytes (at
+// least 1, at most k).
+int batchShardsFor(const CodeSpec& code, std::uint64_t codewords, std::uint64_t memory, int buffers);
 
 struct StreamedEncodeLimits {
     std::uint64_t memory = kDefaultMemory;

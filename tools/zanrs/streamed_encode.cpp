@@ -140,7 +140,14 @@ void encodeStreamed(Source& in, const Layout& layout, HashKind kind, const zandi
         const std::uint64_t dataShards = ceilDiv(units * kUnitSize, d);
         const std::uint64_t perBatch = static_cast<std::uint64_t>(
             limits.batchShards > 0 ? std::min(limits.batchShards, code.k) : batchShardsFor(code, d, limits.memory, buffers));
-        if (parity.size() < (n - k) * d) {
+        // A group's buffers are made for it: those of the group before
+        // (the last group may be twice as deep) are let go first, so two
+        // never live at once.
+        const std::uint64_t batchRoom = perBatch * d + 2 * kUnitSize;
+        for (std::vector<std::uint8_t>& b : batches)
+            if (b.capacity() != batchRoom) std::vector<std::uint8_t>().swap(b);
+        if (parity.size() != (n - k) * d) {
+            std::vector<std::uint8_t>().swap(parity);
             reserveLarge(parity, static_cast<std::size_t>((n - k) * d));
             parity.resize(static_cast<std::size_t>((n - k) * d));
         }
@@ -173,9 +180,9 @@ void encodeStreamed(Source& in, const Layout& layout, HashKind kind, const zandi
             if (batch.size() < span) {
                 // Room for the widest batch of the group at once (a batch
                 // starts up to a unit before its first shard and ends up to
-                // one after its last), so the buffer
-                // is never moved with another beside it.
-                reserveLarge(batch, static_cast<std::size_t>(perBatch * d + 2 * kUnitSize));
+                // one after its last), so the buffer is never moved with
+                // another beside it.
+                reserveLarge(batch, static_cast<std::size_t>(batchRoom));
                 batch.resize(static_cast<std::size_t>(span));
             }
             std::uint8_t* base = batch.data();

@@ -38,16 +38,19 @@ void fillReportCode(RepairReport& report, const HeaderCopy& copy, std::uint64_t 
     report.fileSize = size;
 }
 
-// A group with damage, repaired without holding it whole:
-//  1. every unit is read a run at a time and checked; a unit that fails
-//     where its segment puts it is looked for where the next segment puts
-//     it too (it may lie after an insertion or deletion in its segment);
+// One group, never held whole:
+//  1. its data are read a hash leaf at a time (its parity units in runs)
+//     and checked; a leaf whose units all check is hashed and, to a sink
+//     with positional writes, written at once, so a group without damage
+//     costs only this pass. A unit that fails where its segment puts it is
+//     looked for where the next segment puts it too (it may lie after an
+//     insertion or deletion in its segment);
 //  2. only the column windows that hold a symbol of a damaged unit are
 //     read (for each window the pieces of the n shards it needs, each a
 //     run of units) and repaired;
-//  3. the data are then read once more in order, a hash leaf at a time,
-//     the repaired units put in place of the damaged ones, hashed and
-//     written.
+//  3. the leaves that hold damage (every leaf, for an ordered sink) are
+//     read once more, the repaired units put in place of the damaged ones,
+//     hashed and written.
 // Repaired data units wait for step 3 in a store of bounded size; when a
 // group has more damaged data units than the store holds, steps 2 and 3
 // run once for each band of leaves whose damaged units fit (a file full of

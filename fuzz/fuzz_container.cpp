@@ -15,6 +15,13 @@
 //      sound container, each copy valid and claiming the place it is put
 //      in, and a repair reported intact must give back the data of the
 //      file whose identity it names.
+// The first byte's higher bits choose how narrow the repair's column
+// windows and how small its store of repaired units are (the defaults,
+// or windows of a few columns that end inside units and stores of a few
+// units, so damaged groups take many windows and bands). Files of any
+// shape (modes 0 and 2) get windows of at least 997 columns: a forged
+// group of absent units in windows of 7 columns and a store of one unit
+// costs a minute a run, which finds nothing more.
 // Every repair must end without a fault, write no more than it can have
 // read, and never call an output intact that is shorter than announced.
 #include <cstddef>
@@ -104,10 +111,15 @@ std::vector<const Bytes*> dataNamedBy(const zanrs::RepairReport& r) {
     return candidates;
 }
 
-bool repairs(const Bytes& file, const Bytes* original, bool byIdentity = false) {
+bool repairs(const Bytes& file, const Bytes* original, int limits, bool byIdentity = false) {
     Bytes out;
     zanrs::RepairOptions options;
     options.threads = 1;
+    const struct {
+        std::uint64_t window, store;
+    } narrow[] = {{0, 0}, {7, 512}, {997, 65536}, {61, 4096}};
+    options.windowColumns = narrow[limits].window;
+    options.storeBytes = narrow[limits].store;
     zanrs::RepairReport r;
     try {
         r = zanrs::repairBuffer(file, &out, options);
@@ -130,6 +142,8 @@ bool repairs(const Bytes& file, const Bytes* original, bool byIdentity = false) 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const int mode = data[0] % 4;
+    int limits = data[0] / 4 % 4;
+    if ((mode == 0 || mode == 2) && limits != 0) limits = 2;
     ++data;
     --size;
     Bytes file;
@@ -196,6 +210,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         file.assign(copy.begin(), copy.end());
         file.insert(file.end(), data, data + size);
     }
-    if (!repairs(file, original, mode == 3)) std::abort();
+    if (!repairs(file, original, limits, mode == 3)) std::abort();
     return 0;
 }

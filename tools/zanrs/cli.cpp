@@ -57,11 +57,13 @@ const char kUsage[] =
     "                  (default 1; S must share no factor with 255; alpha = x)\n"
     "  --basis B       symbols in the conventional basis or the dual one of\n"
     "                  polynomial 0x187 (conventional or dual; default conventional)\n"
-    "  --depth D       data units of 508 bytes per group (default 148*K, 16 MiB\n"
-    "                  of data); deeper groups spread a loss over more codewords\n"
-    "  --memory MIB    bound on the memory groups take, in MiB (default 256);\n"
-    "                  given, groups are as deep as it allows, at most about\n"
-    "                  21 MiB of data, so that decoding takes no more than\n"
+    "  --depth D       data units of 508 bytes per group (default: as deep as\n"
+    "                  256 MiB allows, about 557 MB of data for RS(255,223), so\n"
+    "                  a file of up to 1.11 GB is one group); deeper groups\n"
+    "                  spread a loss over more codewords\n"
+    "  --memory MIB    bound on the memory encoding takes, in MiB (default 256);\n"
+    "                  given, groups are as deep as it allows (at most 2 GiB of\n"
+    "                  stream a group); decoding any file takes no more than\n"
     "                  256 MiB whatever was given\n"
     "  --force         accept a code with fewer than 2 parity symbols\n"
     "  -j N            threads (default: one per processor)\n"
@@ -213,14 +215,20 @@ void resolveCode(Options& o, std::ostream& err) {
         why = checkDepth(o.code, o.depth);
         if (!why.empty()) throw UsageError{why};
     }
-    if (o.memory) {
-        const int deepest = depthForMemory(o.code, *o.memory);
-        if (deepest == 0) throw UsageError{"--memory " + std::to_string(*o.memory >> 20) + " holds no group"};
-        if (o.depth == 0) o.depth = deepest;
-        if (o.depth > deepest)
-            throw UsageError{"groups of " + std::to_string(o.depth) + " data units need more than --memory " +
-                             std::to_string(*o.memory >> 20)};
-    }
+}
+
+// The depth that --memory gives, or checks: an input whose length is known
+// (a regular file) is streamed, so only its parity and a batch of data
+// shards are held; otherwise groups are encoded whole.
+void resolveMemory(Options& o, bool lengthKnown) {
+    if (!o.memory) return;
+    const bool streamed = lengthKnown && streamsGroups(o.code);
+    const int deepest = depthForMemory(o.code, *o.memory, streamed);
+    if (deepest == 0) throw UsageError{"--memory " + std::to_string(*o.memory >> 20) + " holds no group"};
+    if (o.depth == 0) o.depth = deepest;
+    if (o.depth > deepest)
+        throw UsageError{"groups of " + std::to_string(o.depth) + " data units need more than --memory " +
+                         std::to_string(*o.memory >> 20)};
 }
 
 std::string displayName(const std::string& file) { return file == "-" ? "standard input" : file; }
@@ -238,9 +246,11 @@ int encodeCommand(const std::vector<std::string>& args, std::ostream& out, std::
         if (!options.identity) throw Refusal{"ZANRS_IDENTITY must be 32 hexadecimal digits"};
     }
     InputFile in(inName);
+    resolveMemory(o, in.regular());
     OutputFile output(outName);
     options.code = o.code;
     options.depth = o.depth;
+    options.memory = o.memory.value_or(0);
     options.threads = o.threads;
     ProtectSummary summary;
     {

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0 OR MIT
 // The zanrs engine: protects data of any length into the container format
 // (format.hpp) and repairs or verifies such a container, with every core, in
-// memory bounded by about nine groups' data (memoryForDepth), whatever the
-// data's length. Groups go through the stripe codec (libzandistripe).
+// memory bounded whatever the data's length: encoding holds a group's parity
+// and a batch of its data shards (memoryForDepth), repair a window of a
+// damaged group's codewords (decodeMemoryForDepth). Groups go through the
+// stripe codec (libzandistripe).
 //
 //   zanrs::MemorySource in(data);             // or any Source
 //   zanrs::MemorySink protectedFile;          // or any Sink
@@ -130,6 +132,10 @@ struct ProtectOptions {
     std::uint16_t formatVersion = kFormatVersion;
     // The data hash's kind (format 3; format 2 has only BLAKE2b); none: XXH3.
     std::optional<HashKind> hashKind;
+    // Bound on the memory encoding takes (0: kDefaultMemory); data shards
+    // per batch of the streamed encode (0: as many as the bound allows).
+    std::uint64_t memory = 0;
+    int batchShards = 0;
 };
 
 struct ProtectSummary {
@@ -207,6 +213,12 @@ struct RepairReport {
 
 struct RepairOptions {
     unsigned threads = 0;  // 0: one per processor
+    // A damaged group is repaired a window of columns at a time, and its
+    // repaired data units wait to be written in a store: the widest window
+    // (columns; 0: what 48 MiB of stream holds) and the store's size
+    // (bytes; 0: 64 MiB). Small values only cost passes.
+    std::uint64_t windowColumns = 0;
+    std::uint64_t storeBytes = 0;
 };
 
 // Repairs (out non-null) or verifies (out null) a container. The output gets

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0 OR MIT
 #include "format.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "little_endian.hpp"
@@ -30,38 +31,54 @@ std::string checkCodeRanges(const CodeSpec& c) {
     return {};
 }
 
-int defaultDepth(const CodeSpec& code) { return code.k * 148; }
+bool streamsGroups(const CodeSpec& code) { return code.rootStep == 1 && code.basis == Basis::conventional; }
+
+namespace {
+
+// Codewords of the largest group of `depth` data units (the last, of up to
+// 2D - 1).
+std::uint64_t largestCodewords(const CodeSpec& code, int depth) {
+    const std::uint64_t largest = 2 * static_cast<std::uint64_t>(depth) - 1;
+    return ceilDiv(largest * kUnitSize, static_cast<std::uint64_t>(code.k));
+}
+
+}  // namespace
+
+int defaultDepth(const CodeSpec& code, bool streamed) {
+    if (!streamed || !streamsGroups(code)) return code.k * 148;
+    return std::max(1, depthForMemory(code, kDefaultMemory, true));
+}
 
 std::string checkDepth(const CodeSpec& code, int depth) {
     if (depth < 1 || depth > kMaxDepth) return "the depth must be 1 .. " + std::to_string(kMaxDepth) + " data units";
-    // The last group may hold up to 2D - 1 data units.
-    const std::uint64_t largest = 2 * static_cast<std::uint64_t>(depth) - 1;
-    const std::uint64_t d = ceilDiv(largest * kUnitSize, static_cast<std::uint64_t>(code.k));
-    if (d * static_cast<std::uint64_t>(code.n) > kMaxGroupStream)
+    if (largestCodewords(code, depth) * static_cast<std::uint64_t>(code.n) > kMaxGroupStream)
         return "groups of " + std::to_string(depth) + " data units (the last up to twice that) need more than " +
-               std::to_string(kMaxGroupStream >> 20) + " MiB with this code";
+               std::to_string(kMaxGroupStream >> 20) + " MiB of stream with this code";
     return {};
 }
 
-std::uint64_t memoryForDepth(const CodeSpec&, int depth) {
-    return 9 * static_cast<std::uint64_t>(depth) * kPayloadSize;
+std::uint64_t memoryForDepth(const CodeSpec& code, int depth, bool streamed) {
+    if (!streamed || !streamsGroups(code)) return 9 * static_cast<std::uint64_t>(depth) * kPayloadSize;
+    const std::uint64_t d = largestCodewords(code, depth);
+    const std::uint64_t batch = static_cast<std::uint64_t>(std::min(kMinBatchShards, code.k));
+    return static_cast<std::uint64_t>(code.parity()) * d + 2 * batch * (d + kUnitSize) + kEncodeOverhead;
 }
 
 std::uint64_t decodeMemoryForDepth(const CodeSpec& code, int depth) {
-    const std::uint64_t units = 2 * static_cast<std::uint64_t>(depth);
-    const std::uint64_t stream = ceilDiv(units * kUnitSize, static_cast<std::uint64_t>(code.k)) *
-                                 static_cast<std::uint64_t>(code.n);
-    // The decoders' work buffers and lists of fixes, 2 MiB a thread for 16.
-    constexpr std::uint64_t kThreadBuffers = std::uint64_t{32} << 20;
-    return 2 * units * kUnitSize + stream + 2 * units * kPayloadSize + kThreadBuffers;
+    const std::uint64_t d = largestCodewords(code, depth);
+    const std::uint64_t units = ceilDiv(d * static_cast<std::uint64_t>(code.n), kPayloadSize);
+    // Per unit: whether it checks, whether it was repaired, its number when
+    // damaged; per column: whether a damaged unit touches it. Per thread
+    // (16): a run of units read, a leaf, the stripe codec's list of fixes.
+    constexpr std::uint64_t kThreadBuffers = std::uint64_t{48} << 20;
+    return kRepairWindowBytes + kRepairStoreBytes + 10 * units + d + kThreadBuffers;
 }
 
-int depthForMemory(const CodeSpec& code, std::uint64_t bytes) {
+int depthForMemory(const CodeSpec& code, std::uint64_t bytes, bool streamed) {
     int lo = 0, hi = kMaxDepth;
-    while (lo < hi) {  // the deepest that fits both bounds; fitting shrinks as depth grows
+    while (lo < hi) {  // the deepest that fits; fitting shrinks as depth grows
         const int mid = lo + (hi - lo + 1) / 2;
-        if (checkDepth(code, mid).empty() && memoryForDepth(code, mid) <= bytes &&
-            decodeMemoryForDepth(code, mid) <= kDefaultMemory)
+        if (checkDepth(code, mid).empty() && memoryForDepth(code, mid, streamed) <= bytes)
             lo = mid;
         else
             hi = mid - 1;

@@ -80,10 +80,24 @@ constexpr std::size_t kPayloadSize = 508;
 constexpr std::uint64_t kCopySpacing = 2048;  // units
 constexpr std::uint16_t kFormatVersion = 3;
 constexpr std::uint16_t kOldestReadVersion = 2;  // of this layout; version 1 has its own reader
-constexpr int kMaxDepth = 65536;
-// Largest symbol stream of one group (d*n bytes); bounds the memory a group
-// takes whatever a header says.
-constexpr std::uint64_t kMaxGroupStream = std::uint64_t{64} << 20;
+constexpr int kMaxDepth = 1 << 30;
+// Largest symbol stream of one group (d*n bytes). A group is never held
+// whole, but repairing one keeps a few bytes for each of its units and
+// columns: this bounds them (and so what decoding takes, whatever a header
+// says) and keeps d within an int.
+constexpr std::uint64_t kMaxGroupStream = std::uint64_t{2} << 30;
+// What repair holds besides that: the widest window of a damaged group's
+// columns (n shards of it) and the store of repaired units waiting to be
+// written in order.
+constexpr std::uint64_t kRepairWindowBytes = std::uint64_t{48} << 20;
+constexpr std::uint64_t kRepairStoreBytes = std::uint64_t{64} << 20;
+// What a streamed encode holds besides the parity and its batches of data
+// shards: the input read ahead in pieces (a multiple of every kind's
+// leaf), buffers of sealed parity units, the threads' own; and the fewest
+// data shards a batch takes, whatever the bound.
+constexpr std::uint64_t kEncodePiece = std::uint64_t{4} << 20;
+constexpr std::uint64_t kEncodeOverhead = std::uint64_t{64} << 20;
+constexpr int kMinBatchShards = 4;
 // Longest data a header may announce; keeps every offset far inside 64 bits.
 constexpr std::uint64_t kMaxDataLength = std::uint64_t{1} << 56;
 
@@ -128,26 +142,37 @@ constexpr std::uint8_t kSignature[8] = {'Z', 'A', 'N', 'R', 'S', '\r', '\n', 0x1
 // is built).
 std::string checkCodeRanges(const CodeSpec& code);
 
-// The default depth: 148 k data units, 16 MiB of data per group whatever
-// the code (a file of up to 32 MiB is one group), so one hole of up to
-// the parity's share of a group, wherever it lies, is repaired: for
-// RS(255,223) a lost 4 KiB page costs each codeword at most two symbols and
-// a 2 MiB hole 15 of the 32 it can restore. A group then takes at most
-// 39 MiB in memory (the last, of up to twice the depth).
-int defaultDepth(const CodeSpec& code);
-// Empty when groups of `depth` data units fit in memory, else why not.
+// Whether groups of this code are encoded as their data stream in, holding
+// only the parity and a batch of data shards (codes the stripe codec takes,
+// with the data's length known): their depth is bounded by the parity,
+// which must fit the memory bound; other groups are encoded whole, their
+// data read ahead.
+bool streamsGroups(const CodeSpec& code);
+// The default depth. Streamed: the deepest whose largest group (the last,
+// of up to 2D - 1 units) encodes within kDefaultMemory; for RS(255,223)
+// that is 1,096,067 data units, 557 MB of data, so a file of up to 1.11 GB
+// is one group and larger files have groups of 557 MB to 1.11 GB.
+// A hole of up to about 12% of a group's stream is then repaired anywhere
+// in it (it costs every codeword at most ceil(b / d) + 1 of its 32
+// symbols). Otherwise: 148 k data units, 16 MiB of data, whose encoding
+// takes about nine groups' data.
+int defaultDepth(const CodeSpec& code, bool streamed = true);
+// Empty when groups of `depth` data units can be written and read, else
+// why not.
 std::string checkDepth(const CodeSpec& code, int depth);
-// What encoding holds at once, about, for groups of `depth` data units: it
-// reads ahead three groups of data and writes one while it encodes the
-// next; nine groups' data bound it.
-std::uint64_t memoryForDepth(const CodeSpec& code, int depth);
-// What decoding holds at once for such groups: two groups of units (one
-// read ahead), one stream and two groups of output, for the last group,
-// which may be twice as deep, and the decoders' work buffers (16 threads).
+// What encoding holds at once, about, for groups of `depth` data units.
+// Streamed: the largest group's parity, two of the fewest batches of data
+// shards (kMinBatchShards) and the input read ahead; whole groups: nine
+// groups' data (three read ahead, one written while the next is encoded).
+std::uint64_t memoryForDepth(const CodeSpec& code, int depth, bool streamed = true);
+// What decoding holds at once for such groups, with 16 threads: a window
+// and the store (kRepairWindowBytes, kRepairStoreBytes), a few bytes for
+// each unit and column of the largest group, the threads' buffers. Within
+// kDefaultMemory for every depth checkDepth() takes.
 std::uint64_t decodeMemoryForDepth(const CodeSpec& code, int depth);
-// The deepest groups that the format allows, whose encoding fits in
-// `bytes` and whose decoding fits in kDefaultMemory (0 when none do).
-int depthForMemory(const CodeSpec& code, std::uint64_t bytes);
+// The deepest groups that the format allows and whose encoding fits in
+// `bytes` (0 when none do).
+int depthForMemory(const CodeSpec& code, std::uint64_t bytes, bool streamed = true);
 // The default bound on that memory.
 constexpr std::uint64_t kDefaultMemory = std::uint64_t{256} << 20;
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0 OR MIT
-// One group of the container in memory: its symbol stream (format.hpp), the
-// encoding of its parity and the repair of its codewords, spread over the
-// threads of a pool.
+// One group of the container in memory: its symbol stream (format.hpp) and
+// the encoding of its parity, spread over the threads of a pool (input of
+// unknown length, and codes the stripe codec does not take; the repair is
+// column_window.hpp's).
 #pragma once
 
 #include <cstdint>
@@ -61,31 +62,8 @@ public:
     // Every parity unit, sealed, to `units` (parity units * 512 bytes).
     void sealParityUnits(std::uint8_t* units, WorkerPool& pool);
 
-    struct RepairCounts {
-        std::uint64_t decoded = 0;
-        std::uint64_t corrected = 0;  // symbols
-        std::uint64_t uncorrectable = 0;
-    };
-    // Repairs the stream. sound[u] tells which of the group's units (data
-    // units, then parity units) were read intact; on return it tells which
-    // units check now. A parity unit's check is not among the symbols:
-    // parityChecks[j] is the check of parity unit j as read, or -1 when the
-    // unit was not read intact (it then stays an erasure).
-    RepairCounts repair(std::vector<std::uint8_t>& sound, const std::vector<std::int64_t>& parityChecks,
-                        WorkerPool& pool, CodecSet& codecs);
-
 private:
-    // Unit of stream position p (data units first, then parity units), or
-    // -1 for the zeros that are not stored.
-    std::int64_t unitOf(std::uint64_t p) const;
-    // Marks every column that holds a symbol of an unsound unit.
-    std::vector<std::uint8_t> touchedColumns(const std::vector<std::uint8_t>& sound) const;
     void encodeByCodeword(WorkerPool& pool, CodecSet& codecs);
-    RepairCounts repairByCodeword(std::vector<std::uint8_t>& sound, const std::vector<std::uint8_t>& touched,
-                                  WorkerPool& pool, CodecSet& codecs);
-    RepairCounts repairByStripe(const std::vector<std::uint8_t>& sound, WorkerPool& pool, CodecSet& codecs);
-    bool recheck(std::vector<std::uint8_t>& sound, const std::vector<std::int64_t>& parityChecks, WorkerPool& pool);
-
     Layout::Group group_;
     UnitKey key_;
     int n_, k_, d_;

@@ -1,14 +1,24 @@
 // SPDX-License-Identifier: Apache-2.0 OR MIT
 #include "large_buffer.hpp"
 
+#include <atomic>
+
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
 
 namespace zanrs {
+namespace {
+
+std::atomic<std::uint64_t> reserved{0};
+
+}  // namespace
+
+std::uint64_t largeBytesReserved() { return reserved.load(); }
 
 void reserveLarge(std::vector<std::uint8_t>& v, std::size_t size) {
     if (v.capacity() >= size) return;
+    reserved += size - v.capacity();
     v.reserve(size);
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     // The whole huge pages inside the new room; the advice is only a hint.

@@ -14,5 +14,9 @@ namespace zanrs {
 
 // Makes room for `size` bytes in `v` (its contents kept) without touching it.
 void reserveLarge(std::vector<std::uint8_t>& v, std::size_t size);
+// Bytes that reserveLarge() has added to buffers' room since the process
+// began (never less: what a run reserves is the difference), so tests can
+// see what the engine holds without timing it.
+std::uint64_t largeBytesReserved();
 
 }  // namespace zanrs

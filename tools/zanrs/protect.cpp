@@ -7,114 +7,17 @@
 #include <stdexcept>
 
 #include "codeword_codec.hpp"
+#include "container_writer.hpp"
 #include "data_hash.hpp"
 #include "engine.hpp"
 #include "group_codec.hpp"
 #include "large_buffer.hpp"
 #include "identity.hpp"
 #include "pool.hpp"
+#include "streamed_encode.hpp"
 
 namespace zanrs {
 namespace {
-
-// Writes the units of a container in order, with a header copy wherever one
-// belongs. To a sink with parallel writes, a group's units go as pieces at
-// their offsets, written by several threads at once, so no single thread
-// bounds how fast the file is written.
-class ContainerWriter {
-public:
-    ContainerWriter(Sink& out, const HeaderCopy& base, unsigned writers)
-        : out_(out), base_(base), parallel_(out.parallelWrites()), writers_(parallel_ ? writers : 1) {}
-
-    void know(std::uint64_t length, std::optional<Digest> hash) {
-        base_.dataLength = length;
-        base_.dataHash = hash;
-    }
-
-    void writeUnits(const std::uint8_t* units, std::uint64_t count) {
-        while (count > 0) {
-            if (isCopyUnit(fileUnit_)) writeCopy(false);
-            const std::uint64_t room = kCopySpacing - fileUnit_ % kCopySpacing;
-            const std::uint64_t run = std::min(count, room);
-            put(units, static_cast<std::size_t>(run * kUnitSize));
-            units += run * kUnitSize;
-            count -= run;
-            fileUnit_ += run;
-        }
-    }
-
-    // Writes the pieces gathered since the last flush (parallel writes).
-    void flush() {
-        if (!parallel_) return;
-        writers_.run(pieces_.size(), [&](std::size_t i, unsigned) {
-            out_.writeAt(pieces_[i].offset, pieces_[i].data, pieces_[i].size);
-        });
-        pieces_.clear();
-        copies_.clear();
-    }
-
-    // The last copy, then the copies written before the length and hash were
-    // known, where the sink can rewrite them. Returns the container's size.
-    std::uint64_t finish() {
-        if (fileUnit_ == 0) writeCopy(false);
-        writeCopy(true);
-        flush();
-        if (out_.canRewrite()) {
-            for (const std::uint64_t unit : incomplete_) {
-                HeaderCopy copy = base_;
-                copy.unit = unit;
-                const UnitBytes bytes = zanrs::writeCopy(copy);
-                if (parallel_)
-                    out_.writeAt(unit * kUnitSize, bytes.data(), bytes.size());
-                else
-                    out_.rewriteAt(unit * kUnitSize, bytes.data(), bytes.size());
-            }
-        }
-        return offset_;
-    }
-
-private:
-    struct Piece {
-        std::uint64_t offset;
-        const std::uint8_t* data;
-        std::size_t size;
-    };
-    static constexpr std::size_t kPiece = std::size_t{1} << 20;
-
-    void put(const std::uint8_t* data, std::size_t size) {
-        if (!parallel_) {
-            out_.write(data, size);
-            offset_ += size;
-            return;
-        }
-        for (std::size_t at = 0; at < size; at += kPiece) {
-            const std::size_t take = std::min(kPiece, size - at);
-            pieces_.push_back({offset_, data + at, take});
-            offset_ += take;
-        }
-    }
-
-    void writeCopy(bool last) {
-        HeaderCopy copy = base_;
-        copy.unit = fileUnit_;
-        copy.lastUnit = last;
-        if (!copy.dataLength || !copy.dataHash) incomplete_.push_back(fileUnit_);
-        copies_.push_back(zanrs::writeCopy(copy));
-        put(copies_.back().data(), copies_.back().size());
-        if (!parallel_) copies_.clear();
-        ++fileUnit_;
-    }
-
-    Sink& out_;
-    HeaderCopy base_;
-    bool parallel_;
-    WorkerPool writers_;
-    std::uint64_t fileUnit_ = 0;
-    std::uint64_t offset_ = 0;
-    std::vector<std::uint64_t> incomplete_;
-    std::vector<Piece> pieces_;
-    std::deque<UnitBytes> copies_;  // stable until flushed
-};
 
 // One group encoded: its data units (in the stream), parity units, leaves.
 struct EncodedGroup {
@@ -158,8 +61,18 @@ ProtectSummary protect(Source& in, std::optional<std::uint64_t> length, Sink& ou
                        const Progress& progress) {
     const CodeSpec& code = options.code;
     std::string why = checkCode(code);
-    const int depth = options.depth == 0 ? defaultDepth(code) : options.depth;
+    // A known length fixes every group's shape before its data arrive:
+    // groups are then encoded as their data stream in, holding only the
+    // parity and a batch of data shards. Otherwise a group is encoded once
+    // the data after it show whether it is the last (which takes the rest).
+    const bool streamed = length.has_value() && streamsGroups(code) && why.empty();
+    const int depth = options.depth == 0 ? defaultDepth(code, streamed) : options.depth;
+    const std::uint64_t memory = options.memory != 0 ? options.memory : kDefaultMemory;
     if (why.empty()) why = checkDepth(code, depth);
+    if (why.empty() && !streamed && memoryForDepth(code, depth, false) > std::max(memory, kDefaultMemory))
+        why = "groups of " + std::to_string(depth) + " data units are encoded whole when the input's length is not "
+              "known (or with this code), which takes more than " + std::to_string(std::max(memory, kDefaultMemory) >> 20) +
+              " MiB";
     if (why.empty() && length && *length > kMaxDataLength) why = "the data is too long";
     if (why.empty() && options.formatVersion != kFormatVersion && options.formatVersion != 2)
         why = "format version " + std::to_string(options.formatVersion) + " cannot be written";
@@ -180,6 +93,25 @@ ProtectSummary protect(Source& in, std::optional<std::uint64_t> length, Sink& ou
     ContainerWriter writer(out, base, std::min(4u, pool.size()));
     if (length) out.preallocate(Layout(code, depth, *length, key).fileSize());
     DataHashRoot root(base.hashKind);
+    ProtectSummary summary;
+    summary.identity = identity;
+    summary.code = code;
+    summary.depth = depth;
+    summary.hashKind = base.hashKind;
+    if (streamed && codecs.stripe() != nullptr) {
+        const Layout layout(code, depth, *length, key);
+        StreamedEncodeLimits limits;
+        limits.memory = memory;
+        limits.batchShards = options.batchShards;
+        writer.know(*length, std::nullopt);
+        encodeStreamed(in, layout, base.hashKind, *codecs.stripe(), limits, pool, writer, root, progress);
+        summary.dataLength = *length;
+        summary.dataHash = root.finish(*length);
+        writer.know(*length, summary.dataHash);
+        summary.fileSize = writer.finish();
+        if (progress) progress(*length, *length);
+        return summary;
+    }
 
     // Three stages overlap: the next chunk of input is read on one thread,
     // the group is encoded on the pool, and the group before it is written
@@ -254,12 +186,7 @@ ProtectSummary protect(Source& in, std::optional<std::uint64_t> length, Sink& ou
         root.absorb(last[i].leaves);
         at += group.dataBytes;
     }
-    ProtectSummary summary;
-    summary.identity = identity;
-    summary.code = code;
-    summary.depth = depth;
     summary.dataLength = total;
-    summary.hashKind = base.hashKind;
     summary.dataHash = root.finish(total);
     writer.know(total, summary.dataHash);
     for (const EncodedGroup& e : last) writeGroup(writer, e);

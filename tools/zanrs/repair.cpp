@@ -8,11 +8,14 @@
 
 #include "async_sink.hpp"
 #include "codeword_codec.hpp"
+#include "column_window.hpp"
 #include "container_reader.hpp"
 #include "data_hash.hpp"
 #include "engine.hpp"
 #include "group_codec.hpp"
+#include "large_buffer.hpp"
 #include "legacy/legacy.hpp"
+#include "little_endian.hpp"
 #include "pool.hpp"
 
 namespace zanrs {
@@ -35,218 +38,386 @@ void fillReportCode(RepairReport& report, const HeaderCopy& copy, std::uint64_t 
     report.fileSize = size;
 }
 
-// The units of one group as read, checked and realigned, then repaired.
+// One group, never held whole:
+//  1. its data are read a hash leaf at a time (its parity units in runs)
+//     and checked; a leaf whose units all check is hashed and, to a sink
+//     with positional writes, written at once, so a group without damage
+//     costs only this pass. A unit that fails where its segment puts it is
+//     looked for where the next segment puts it too (it may lie after an
+//     insertion or deletion in its segment);
+//  2. only the column windows that hold a symbol of a damaged unit are
+//     read (for each window the pieces of the n shards it needs, each a
+//     run of units) and repaired;
+//  3. the leaves that hold damage (every leaf, for an ordered sink) are
+//     read once more, the repaired units put in place of the damaged ones,
+//     hashed and written.
+// Repaired data units wait for step 3 in a store of bounded size; when a
+// group has more damaged data units than the store holds, steps 2 and 3
+// run once for each band of leaves whose damaged units fit (a file full of
+// scattered errors costs more passes, never more memory).
 class GroupRepair {
 public:
-    GroupRepair(const Layout& layout, const Layout::Group& group, WorkerPool& pool, CodecSet& codecs,
-                std::vector<std::uint8_t>& streamStorage)
-        : layout_(layout), group_(group), key_(layout.unitKey()), pool_(pool), codecs_(codecs),
-          streamStorage_(streamStorage) {}
+    struct Scratch {
+        std::vector<std::uint8_t> units, present;
+    };
 
-    // Marks the units that check; parity units' checks are kept for later.
-    void check(const std::vector<std::uint8_t>& units, const std::vector<std::uint8_t>& present) {
-        sound_.assign(static_cast<std::size_t>(group_.units()), 0);
-        parityChecks_.assign(static_cast<std::size_t>(group_.parityUnits), -1);
-        // Four units' checks at a time, in runs of one role.
-        constexpr std::uint64_t per = 256;
-        const std::uint64_t count = group_.units();
-        pool_.run(static_cast<std::size_t>((count + per - 1) / per), [&](std::size_t t, unsigned) {
-            std::uint64_t u = t * per;
-            const std::uint64_t end = std::min<std::uint64_t>(count, u + per);
-            std::uint64_t numbers[per];
-            const std::uint8_t* payloads[per];
-            std::uint32_t checks[per];
-            while (u < end) {
-                const Role role = u < group_.dataUnits ? Role::data : Role::parity;
-                const std::uint64_t stop = role == Role::data ? std::min(end, group_.dataUnits) : end;
-                for (std::uint64_t v = u; v < stop; ++v) {
-                    numbers[v - u] = Layout::fileUnit(group_.firstUnit + v);
-                    payloads[v - u] = &units[v * kUnitSize];
-                }
-                unitChecks(key_, numbers, static_cast<std::size_t>(stop - u), role, payloads, checks);
-                for (std::uint64_t v = u; v < stop; ++v) {
-                    const std::uint32_t check = checks[v - u];
-                    if (!present[v] || !unitSoundWith(check, &units[v * kUnitSize])) continue;
-                    sound_[v] = 1;
-                    if (role == Role::parity) parityChecks_[v - group_.dataUnits] = check;
-                }
-                u = stop;
-            }
-        });
+    GroupRepair(const Layout& layout, const Layout::Group& group, RandomSource& in, std::uint64_t size,
+                const Alignment& alignment, HashKind kind, WorkerPool& pool, CodecSet& codecs,
+                const RepairOptions& options, std::vector<Scratch>& scratch, std::vector<std::uint8_t>& windowStorage)
+        : layout_(layout), group_(group), key_(layout.unitKey()), in_(in), size_(size), alignment_(alignment),
+          kind_(kind), pool_(pool), codecs_(codecs), scratch_(scratch), windowStorage_(windowStorage) {
+        const std::uint64_t d = static_cast<std::uint64_t>(group.codewords);
+        const std::uint64_t n = static_cast<std::uint64_t>(layout.code().n);
+        windowColumns_ =
+            options.windowColumns != 0 ? options.windowColumns : std::max<std::uint64_t>(1, kRepairWindowBytes / n);
+        windowColumns_ = std::min(windowColumns_, d);
+        storeUnits_ = std::max<std::uint64_t>(1, (options.storeBytes != 0 ? options.storeBytes : kRepairStoreBytes) / kUnitSize);
     }
 
-    // A unit that fails where its segment puts it may lie after an insertion
-    // or deletion within the segment: it is looked for where the next
-    // segment puts it too.
-    void realign(std::vector<std::uint8_t>& units, RandomSource& in, std::uint64_t size, const Alignment& alignment) {
-        for (std::size_t u = 0; u < sound_.size(); ++u) {
+    // Step 1: which units check (as read, or where the next segment puts
+    // them). The data are read a hash leaf at a time; a leaf whose units
+    // all check is hashed at once and, with `out`, written (to a sink that
+    // takes positional writes): a group without damage costs only this.
+    void check(Sink* out, std::vector<Digest>& leaves) {
+        const std::uint64_t count = group_.units();
+        reserveLarge(sound_, static_cast<std::size_t>(count));
+        sound_.assign(static_cast<std::size_t>(count), 0);
+        const std::uint64_t leaf = leafBytes(kind_);
+        const std::size_t leafCount = static_cast<std::size_t>((group_.dataBytes + leaf - 1) / leaf);
+        leaves.resize(leafCount);
+        leafClean_.assign(leafCount, 0);
+        constexpr std::uint64_t kParityPerTask = 2048;
+        const std::size_t parityTasks =
+            static_cast<std::size_t>((group_.parityUnits + kParityPerTask - 1) / kParityPerTask);
+        pool_.run(leafCount + parityTasks, [&](std::size_t t, unsigned worker) {
+            Scratch& s = scratch_[worker];
+            if (t >= leafCount) {
+                const std::uint64_t first = group_.dataUnits + (t - leafCount) * kParityPerTask;
+                const std::uint64_t n = std::min(kParityPerTask, count - first);
+                readGroupUnits(in_, size_, alignment_, group_.firstUnit + first, n, s.units, s.present);
+                checkUnits(first, n, s, first);
+                return;
+            }
+            const std::uint64_t at = t * leaf, end = std::min(at + leaf, group_.dataBytes);
+            const std::uint64_t first = at / kPayloadSize;                      // holds the leaf's first byte
+            const std::uint64_t own = (at + kPayloadSize - 1) / kPayloadSize;   // the first unit starting in it
+            const std::uint64_t last = (end + kPayloadSize - 1) / kPayloadSize;  // one past its last byte's
+            readGroupUnits(in_, size_, alignment_, group_.firstUnit + first, last - first, s.units, s.present);
+            // The unit shared with the leaf before is checked by both (its
+            // mark is that leaf's to set).
+            if (!checkUnits(first, last - first, s, own)) return;
+            leafClean_[t] = 1;
+            leaves[t] = hashLeafOfUnits(kind_, s.units.data(), at - first * kPayloadSize, end - first * kPayloadSize);
+            if (out != nullptr && last > own)
+                out->writeGatherAt(group_.dataOffset + own * kPayloadSize, s.units.data() + (own - first) * kUnitSize,
+                                   kUnitSize, kPayloadSize,
+                                   std::min(last * kPayloadSize, group_.dataBytes) - own * kPayloadSize);
+        });
+        for (std::uint64_t u = 0; u < count; ++u) {
             if (sound_[u]) continue;
             const std::uint64_t fileUnit = Layout::fileUnit(group_.firstUnit + u);
-            const std::int64_t other = alignment.nextShift(fileUnit);
-            if (other == alignment.shift(fileUnit)) continue;
+            const std::int64_t other = alignment_.nextShift(fileUnit);
+            if (other == alignment_.shift(fileUnit)) continue;
             UnitBytes moved{};
             const std::int64_t at = static_cast<std::int64_t>(fileUnit * kUnitSize) + other;
-            if (readUnitsAt(in, size, at, moved.data(), moved.size()) != moved.size()) continue;
-            if (accept(u, moved.data())) std::memcpy(&units[u * kUnitSize], moved.data(), kUnitSize);
+            if (readUnitsAt(in_, size_, at, moved.data(), moved.size()) != moved.size()) continue;
+            const Role role = u < group_.dataUnits ? Role::data : Role::parity;
+            const std::uint32_t check = unitCheck(key_, fileUnit, role, moved.data());
+            if (!unitSoundWith(check, moved.data())) continue;
+            sound_[u] = 1;
+            moved_.push_back({u, other});
         }
+        for (std::uint64_t u = 0; u < count; ++u)
+            if (!sound_[u]) damaged_.push_back(u);
     }
 
-    // Builds the symbol stream from the units and repairs it; the counts go
-    // to `report`.
-    void repair(const std::vector<std::uint8_t>& units, RepairReport& report) {
-        const std::uint64_t bad = static_cast<std::uint64_t>(std::count(sound_.begin(), sound_.end(), 0));
-        // A group whose units all check is its data as read: no stream.
-        direct_ = bad == 0 ? units.data() : nullptr;
-        if (bad == 0) return;
-        stream_.emplace(layout_, group_, streamStorage_);
-        std::memset(stream_->symbols() + group_.dataUnits * kUnitSize, 0,
-                    static_cast<std::size_t>(stream_->parityStart() - group_.dataUnits * kUnitSize));
-        forEachUnit(pool_, group_.units(), [&](std::size_t u) {
-            if (u < group_.dataUnits)
-                std::memcpy(stream_->dataUnit(u), &units[u * kUnitSize], kUnitSize);
-            else
-                std::memcpy(stream_->paritySegment(u - group_.dataUnits), &units[u * kUnitSize], kPayloadSize);
-        });
-        report.unitsDamaged += bad;
-        const GroupStream::RepairCounts counts = stream_->repair(sound_, parityChecks_, pool_, codecs_);
-        report.codewordsDecoded += counts.decoded;
-        report.symbolsCorrected += counts.corrected;
-        report.codewordsUncorrectable += counts.uncorrectable;
-    }
+    // Whether a group without damage needs nothing more.
+    bool clean() const { return damaged_.empty() && moved_.empty(); }
 
-    // The group's data units as repaired: the units as read when all check,
-    // else the stream's.
-    const std::uint8_t* dataUnits() { return direct_ != nullptr ? direct_ : stream_->symbols(); }
-
-    // The group's data as repaired (to `data` when not null); the data units
-    // that still fail their check go to `report` as ranges of the original.
-    void extract(std::vector<std::uint8_t>* data, RepairReport& report) {
-        if (data != nullptr) {
-            data->resize(static_cast<std::size_t>(group_.dataBytes));
-            const std::uint8_t* units = dataUnits();
-            forEachUnit(pool_, group_.dataUnits, [&](std::size_t j) {
-                std::memcpy(&(*data)[j * kPayloadSize], units + j * kUnitSize, static_cast<std::size_t>(dataIn(j)));
-            });
+    // Steps 2 and 3; counts go to `report`, leaf digests to `leaves`.
+    void repair(Sink* out, AsyncSink* ordered, std::vector<Digest>& leaves, RepairReport& report) {
+        report.unitsDamaged += damaged_.size();
+        const std::uint64_t leafCount = leaves.size();
+        reserveLarge(repaired_, static_cast<std::size_t>(group_.dataUnits));
+        repaired_.assign(static_cast<std::size_t>(group_.dataUnits), 0);
+        planWindows();
+        counted_.assign(windows_.size(), 0);
+        const auto dataEnd = std::lower_bound(damaged_.begin(), damaged_.end(), group_.dataUnits);
+        for (std::uint64_t la = 0; la < leafCount;) {
+            // A band: the leaves from la whose damaged data units fit the store.
+            std::uint64_t lb = la + 1;
+            while (lb < leafCount && damagedIn(leafUnits(la, lb + 1), dataEnd) <= storeUnits_) ++lb;
+            const auto [ua, ub] = leafUnits(la, lb);
+            band_.assign(std::lower_bound(damaged_.begin(), dataEnd, ua), std::lower_bound(damaged_.begin(), dataEnd, ub));
+            repairBand(report);
+            emit(la, lb, out, ordered, leaves);
+            la = lb;
         }
         for (std::uint64_t j = 0; j < group_.dataUnits; ++j) {
-            if (sound_[static_cast<std::size_t>(j)]) continue;
+            if (sound_[j] || repaired_[j]) continue;
             addRange(report.unrepaired, group_.dataOffset + j * kPayloadSize, dataIn(j));
             report.unrepairedBytes += dataIn(j);
         }
     }
 
 private:
+    struct Moved {
+        std::uint64_t unit;
+        std::int64_t shift;
+    };
+    struct Window {
+        std::uint64_t c0, width;
+    };
+
     std::uint64_t dataIn(std::uint64_t j) const {
         return std::min<std::uint64_t>(kPayloadSize, group_.dataBytes - j * kPayloadSize);
     }
 
-    bool accept(std::size_t u, const std::uint8_t* unit) {
-        const std::uint64_t fileUnit = Layout::fileUnit(group_.firstUnit + u);
-        const Role role = u < group_.dataUnits ? Role::data : Role::parity;
-        if (!unitSound(key_, fileUnit, role, unit)) return false;
-        sound_[u] = 1;
-        if (role == Role::parity)
-            parityChecks_[static_cast<std::size_t>(u - group_.dataUnits)] =
-                static_cast<std::int64_t>(unitCheck(key_, fileUnit, role, unit));
-        return true;
+    // Checks units [first, first + n) of the group, read into s.units;
+    // marks those from `mark` on. True when all check.
+    bool checkUnits(std::uint64_t first, std::uint64_t n, const Scratch& s, std::uint64_t mark) {
+        constexpr std::uint64_t batch = 256;
+        std::uint64_t numbers[batch];
+        const std::uint8_t* payloads[batch];
+        std::uint32_t checks[batch];
+        bool all = true;
+        for (std::uint64_t u = first; u < first + n;) {
+            const Role role = u < group_.dataUnits ? Role::data : Role::parity;
+            const std::uint64_t end =
+                std::min({first + n, u + batch, role == Role::data ? group_.dataUnits : first + n});
+            for (std::uint64_t v = u; v < end; ++v) {
+                numbers[v - u] = Layout::fileUnit(group_.firstUnit + v);
+                payloads[v - u] = &s.units[(v - first) * kUnitSize];
+            }
+            unitChecks(key_, numbers, static_cast<std::size_t>(end - u), role, payloads, checks);
+            for (std::uint64_t v = u; v < end; ++v) {
+                const bool ok = s.present[v - first] && unitSoundWith(checks[v - u], payloads[v - u]);
+                all = all && ok;
+                if (v >= mark) sound_[v] = ok ? 1 : 0;
+            }
+            u = end;
+        }
+        return all;
+    }
+
+    // Data units that hold a byte of leaves [la, lb).
+    std::pair<std::uint64_t, std::uint64_t> leafUnits(std::uint64_t la, std::uint64_t lb) const {
+        const std::uint64_t leaf = leafBytes(kind_);
+        const std::uint64_t end = std::min(lb * leaf, group_.dataBytes);
+        return {la * leaf / kPayloadSize, (end + kPayloadSize - 1) / kPayloadSize};
+    }
+    std::uint64_t damagedIn(std::pair<std::uint64_t, std::uint64_t> units,
+                            std::vector<std::uint64_t>::const_iterator dataEnd) const {
+        return static_cast<std::uint64_t>(std::lower_bound(damaged_.cbegin(), dataEnd, units.second) -
+                                          std::lower_bound(damaged_.cbegin(), dataEnd, units.first));
+    }
+
+    // Units [first, first + count) of the group into s.units, each read
+    // where it was found.
+    void readUnits(std::uint64_t first, std::uint64_t count, Scratch& s) {
+        readGroupUnits(in_, size_, alignment_, group_.firstUnit + first, count, s.units, s.present);
+        auto m = std::lower_bound(moved_.begin(), moved_.end(), first,
+                                  [](const Moved& a, std::uint64_t u) { return a.unit < u; });
+        for (; m != moved_.end() && m->unit < first + count; ++m) {
+            const std::uint64_t fileUnit = Layout::fileUnit(group_.firstUnit + m->unit);
+            std::uint8_t* to = &s.units[(m->unit - first) * kUnitSize];
+            if (readUnitsAt(in_, size_, static_cast<std::int64_t>(fileUnit * kUnitSize) + m->shift, to, kUnitSize) ==
+                kUnitSize)
+                s.present[m->unit - first] = 1;
+        }
+    }
+
+    // Column windows over every column that holds a symbol of a damaged
+    // unit, none wider than windowColumns_, in increasing order.
+    void planWindows() {
+        const std::uint64_t d = static_cast<std::uint64_t>(group_.codewords);
+        ColumnWindow whole(layout_, group_, 0, d, emptyStorage_, false);
+        std::vector<std::uint8_t> touched;
+        reserveLarge(touched, damaged_.empty() ? 0 : static_cast<std::size_t>(d));
+        touched.resize(damaged_.empty() ? 0 : static_cast<std::size_t>(d));
+        for (const std::uint64_t u : damaged_) {
+            std::uint64_t p = whole.unitStart(u), left = whole.unitSymbols(u);
+            while (left > 0) {
+                const std::uint64_t c = p % d, run = std::min(left, d - c);
+                std::memset(&touched[static_cast<std::size_t>(c)], 1, static_cast<std::size_t>(run));
+                p += run;
+                left -= run;
+            }
+        }
+        // Each window starts at a touched column and ends after the last
+        // touched one within its width: nearby damage shares a window.
+        windows_.clear();
+        const std::uint64_t columns = touched.size();
+        std::uint64_t c = 0;
+        while (c < columns && !touched[c]) ++c;
+        while (c < columns) {
+            std::uint64_t e = std::min(columns, c + windowColumns_);
+            while (!touched[e - 1]) --e;
+            windows_.push_back({c, e - c});
+            c = e;
+            while (c < columns && !touched[c]) ++c;
+        }
+    }
+
+    // Step 2 for the damaged data units of one band (band_): every window
+    // that holds a symbol of one is read and repaired, and the band's units
+    // are gathered from the windows into the store.
+    void repairBand(RepairReport& report) {
+        reserveLarge(store_, band_.size() * kUnitSize);
+        store_.assign(band_.size() * kUnitSize, 0);
+        if (band_.empty() && !windowsLeft()) return;
+        const std::uint64_t d = static_cast<std::uint64_t>(group_.codewords);
+        // The first band decodes every window (so the counts cover every
+        // damaged codeword); later ones only the windows their units need.
+        const bool first = std::find(counted_.begin(), counted_.end(), std::uint8_t{1}) == counted_.end();
+        std::vector<std::uint8_t> needed(windows_.size(), first ? 1 : 0);
+        if (!first) {
+            ColumnWindow whole(layout_, group_, 0, d, emptyStorage_, false);
+            for (const std::uint64_t u : band_) {
+                std::uint64_t p = whole.unitStart(u), left = whole.unitSymbols(u);
+                while (left > 0) {
+                    const std::uint64_t c = p % d, run = std::min(left, d - c);
+                    // Windows are sorted and disjoint: the first one that ends after c.
+                    auto w = std::upper_bound(windows_.begin(), windows_.end(), c,
+                                              [](std::uint64_t col, const Window& x) { return col < x.c0 + x.width; });
+                    for (; w != windows_.end() && w->c0 < c + run; ++w) needed[static_cast<std::size_t>(w - windows_.begin())] = 1;
+                    p += run;
+                    left -= run;
+                }
+            }
+        }
+        std::vector<std::uint64_t> nowSound;
+        for (std::size_t i = 0; i < windows_.size(); ++i) {
+            if (!needed[i]) continue;
+            ColumnWindow window(layout_, group_, windows_[i].c0, windows_[i].width, windowStorage_);
+            load(window);
+            nowSound.clear();
+            const ColumnWindow::RepairCounts counts = window.repair(sound_, damaged_, nowSound, pool_, codecs_);
+            if (!counted_[i]) {
+                counted_[i] = 1;
+                report.codewordsDecoded += counts.decoded;
+                report.symbolsCorrected += counts.corrected;
+                report.codewordsUncorrectable += counts.uncorrectable;
+            }
+            for (std::size_t j = 0; j < band_.size(); ++j) window.copyUnitPart(band_[j], &store_[j * kUnitSize]);
+            // Units are marked sound only in this window's passes: a band
+            // after this one reads them again as they were.
+            for (const std::uint64_t u : nowSound) sound_[u] = 0;
+        }
+        for (std::size_t j = 0; j < band_.size(); ++j) {
+            const std::uint8_t* unit = &store_[j * kUnitSize];
+            if (get32(unit + kPayloadSize) ==
+                unitCheck(key_, Layout::fileUnit(group_.firstUnit + band_[j]), Role::data, unit))
+                repaired_[band_[j]] = 1;
+        }
+    }
+
+    bool windowsLeft() const { return std::find(counted_.begin(), counted_.end(), std::uint8_t{0}) != counted_.end(); }
+
+    // Reads the window's symbols: for each shard the run of units that holds
+    // its columns (payloads of parity units), zeros where nothing is stored.
+    void load(ColumnWindow& window) {
+        const std::uint64_t d = static_cast<std::uint64_t>(group_.codewords);
+        const std::uint64_t k = static_cast<std::uint64_t>(layout_.code().k);
+        const std::uint64_t c0 = window.firstColumn(), w = window.width();
+        const std::uint64_t dataEnd = group_.dataUnits * kUnitSize, parityStart = d * k;
+        pool_.run(static_cast<std::size_t>(layout_.code().n), [&](std::size_t s, unsigned worker) {
+            Scratch& scratch = scratch_[worker];
+            std::uint8_t* row = window.row(static_cast<int>(s));
+            const std::uint64_t p0 = s * d + c0, p1 = p0 + w;
+            if (s < k) {
+                const std::uint64_t b = std::min(p1, dataEnd);
+                std::uint64_t filled = 0;
+                if (p0 < b) {
+                    const std::uint64_t u0 = p0 / kUnitSize, u1 = (b + kUnitSize - 1) / kUnitSize;
+                    readUnits(u0, u1 - u0, scratch);
+                    std::memcpy(row, &scratch.units[p0 - u0 * kUnitSize], static_cast<std::size_t>(b - p0));
+                    filled = b - p0;
+                }
+                std::memset(row + filled, 0, static_cast<std::size_t>(w - filled));
+                return;
+            }
+            const std::uint64_t q0 = p0 - parityStart, q1 = p1 - parityStart;
+            const std::uint64_t j0 = q0 / kPayloadSize, j1 = (q1 + kPayloadSize - 1) / kPayloadSize;
+            readUnits(group_.dataUnits + j0, j1 - j0, scratch);
+            for (std::uint64_t j = j0; j < j1; ++j) {
+                const std::uint64_t a = std::max(q0, j * kPayloadSize), e = std::min(q1, (j + 1) * kPayloadSize);
+                std::memcpy(row + (a - q0), &scratch.units[(j - j0) * kUnitSize + (a - j * kPayloadSize)],
+                            static_cast<std::size_t>(e - a));
+            }
+        });
+    }
+
+    // Step 3 for leaves [la, lb): read in order, the band's repaired units
+    // in place of the damaged ones, hashed and written.
+    void emit(std::uint64_t la, std::uint64_t lb, Sink* out, AsyncSink* ordered, std::vector<Digest>& leaves) {
+        const std::uint64_t leaf = leafBytes(kind_);
+        const std::size_t batch = ordered != nullptr ? pool_.size() : static_cast<std::size_t>(lb - la);
+        std::vector<std::vector<std::uint8_t>> data(ordered != nullptr ? batch : 0);
+        for (std::uint64_t l0 = la; l0 < lb; l0 += batch) {
+            const std::uint64_t l1 = std::min<std::uint64_t>(lb, l0 + batch);
+            pool_.run(static_cast<std::size_t>(l1 - l0), [&](std::size_t t, unsigned worker) {
+                Scratch& s = scratch_[worker];
+                const std::uint64_t l = l0 + t;
+                // Step 1 hashed and wrote it (an ordered sink takes it now).
+                if (leafClean_[l] && ordered == nullptr) return;
+                const std::uint64_t at = l * leaf, end = std::min(at + leaf, group_.dataBytes);
+                const std::uint64_t first = at / kPayloadSize;                      // holds the leaf's first byte
+                const std::uint64_t own = (at + kPayloadSize - 1) / kPayloadSize;   // the first unit starting in it
+                const std::uint64_t last = (end + kPayloadSize - 1) / kPayloadSize;  // one past its last byte's
+                readUnits(first, last - first, s);
+                auto b = std::lower_bound(band_.begin(), band_.end(), first);
+                for (; b != band_.end() && *b < last; ++b)
+                    std::memcpy(&s.units[(*b - first) * kUnitSize], &store_[static_cast<std::size_t>(b - band_.begin()) * kUnitSize],
+                                kUnitSize);
+                leaves[l] = hashLeafOfUnits(kind_, s.units.data(), at - first * kPayloadSize, end - first * kPayloadSize);
+                if (last <= own) {
+                    if (ordered != nullptr) data[t].clear();
+                    return;
+                }
+                const std::uint64_t from = own * kPayloadSize, to = std::min(last * kPayloadSize, group_.dataBytes);
+                const std::uint8_t* units = s.units.data() + (own - first) * kUnitSize;
+                if (ordered != nullptr) {
+                    std::vector<std::uint8_t>& bytes = data[t];
+                    bytes.resize(static_cast<std::size_t>(to - from));
+                    for (std::uint64_t x = 0; x < to - from; x += kPayloadSize)
+                        std::memcpy(bytes.data() + x, units + x / kPayloadSize * kUnitSize,
+                                    static_cast<std::size_t>(std::min<std::uint64_t>(kPayloadSize, to - from - x)));
+                } else if (out != nullptr) {
+                    out->writeGatherAt(group_.dataOffset + from, units, kUnitSize, kPayloadSize, to - from);
+                }
+            });
+            if (ordered != nullptr)
+                for (std::uint64_t l = l0; l < l1; ++l) {
+                    const std::vector<std::uint8_t>& bytes = data[static_cast<std::size_t>(l - l0)];
+                    if (!bytes.empty()) ordered->write(bytes.data(), bytes.size());
+                }
+        }
     }
 
     const Layout& layout_;
     Layout::Group group_;
-    UnitKey key_;
-    WorkerPool& pool_;
-    CodecSet& codecs_;
-    std::vector<std::uint8_t>& streamStorage_;
-    std::optional<GroupStream> stream_;  // made only for a group with damage
-    std::vector<std::uint8_t> sound_;
-    std::vector<std::int64_t> parityChecks_;
-    const std::uint8_t* direct_ = nullptr;
-};
-
-// Whether the units [first, first + count) of a group, all of one role and
-// read into `units`, are there and check.
-bool unitsCheck(const UnitKey& key, const Layout::Group& group, std::uint64_t first, std::uint64_t count,
-                const std::uint8_t* units, const std::uint8_t* present) {
-    constexpr std::uint64_t per = 256;
-    const Role role = first < group.dataUnits ? Role::data : Role::parity;
-    std::uint64_t numbers[per];
-    const std::uint8_t* payloads[per];
-    std::uint32_t checks[per];
-    for (std::uint64_t u = 0; u < count; u += per) {
-        const std::uint64_t n = std::min(per, count - u);
-        for (std::uint64_t v = 0; v < n; ++v) {
-            numbers[v] = Layout::fileUnit(group.firstUnit + first + u + v);
-            payloads[v] = units + (u + v) * kUnitSize;
-        }
-        unitChecks(key, numbers, static_cast<std::size_t>(n), role, payloads, checks);
-        for (std::uint64_t v = 0; v < n; ++v)
-            if (!present[u + v] || !unitSoundWith(checks[v], payloads[v])) return false;
-    }
-    return true;
-}
-
-// A group read a hash leaf at a time, each leaf's units checked and hashed
-// while they are in cache and, when decoding, written from the same small
-// buffer: a group whose units all check where the alignment puts them costs
-// only its reads, checks, hash and write, and holds no more memory than a
-// leaf a thread. The units that start in a leaf are checked and written
-// with it (the one it shares with the leaf before is read twice).
-class CleanGroupPass {
-public:
-    CleanGroupPass(const Layout& layout, RandomSource& in, std::uint64_t size, const Alignment& alignment,
-                   HashKind kind, WorkerPool& pool)
-        : key_(layout.unitKey()), in_(in), size_(size), alignment_(alignment), kind_(kind), pool_(pool),
-          scratch_(pool.size()) {}
-
-    // True, with the group's leaf digests, when every unit checks; false
-    // when one is missing or fails (the group then needs the full repair,
-    // which writes again whatever was written here).
-    bool run(const Layout::Group& group, Sink* out, std::vector<Digest>& leaves) {
-        const std::uint64_t leaf = leafBytes(kind_);
-        const std::size_t leafCount = static_cast<std::size_t>((group.dataBytes + leaf - 1) / leaf);
-        constexpr std::uint64_t kParityPerTask = 2048;
-        const std::size_t parityTasks = static_cast<std::size_t>((group.parityUnits + kParityPerTask - 1) / kParityPerTask);
-        leaves.resize(leafCount);
-        std::atomic<bool> sound{true};
-        pool_.run(leafCount + parityTasks, [&](std::size_t t, unsigned worker) {
-            if (!sound.load(std::memory_order_relaxed)) return;
-            Scratch& s = scratch_[worker];
-            if (t >= leafCount) {
-                const std::uint64_t first = group.dataUnits + (t - leafCount) * kParityPerTask;
-                const std::uint64_t count = std::min(kParityPerTask, group.units() - first);
-                readGroupUnits(in_, size_, alignment_, group.firstUnit + first, count, s.units, s.present);
-                if (!unitsCheck(key_, group, first, count, s.units.data(), s.present.data())) sound = false;
-                return;
-            }
-            const std::uint64_t at = t * leaf, end = std::min(at + leaf, group.dataBytes);
-            const std::uint64_t first = at / kPayloadSize;                      // holds the leaf's first byte
-            const std::uint64_t own = (at + kPayloadSize - 1) / kPayloadSize;   // the first unit starting in it
-            const std::uint64_t last = (end + kPayloadSize - 1) / kPayloadSize;  // one past its last byte's
-            readGroupUnits(in_, size_, alignment_, group.firstUnit + first, last - first, s.units, s.present);
-            const std::uint64_t skip = own - first;
-            if (!unitsCheck(key_, group, own, last - own, s.units.data() + skip * kUnitSize, s.present.data() + skip)) {
-                sound = false;
-                return;
-            }
-            leaves[t] = hashLeafOfUnits(kind_, s.units.data(), at - first * kPayloadSize, end - first * kPayloadSize);
-            if (out != nullptr && last > own)
-                out->writeGatherAt(group.dataOffset + own * kPayloadSize, s.units.data() + skip * kUnitSize, kUnitSize,
-                                   kPayloadSize, std::min(last * kPayloadSize, group.dataBytes) - own * kPayloadSize);
-        });
-        return sound;
-    }
-
-private:
-    struct Scratch {
-        std::vector<std::uint8_t> units, present;
-    };
     UnitKey key_;
     RandomSource& in_;
     std::uint64_t size_;
     const Alignment& alignment_;
     HashKind kind_;
     WorkerPool& pool_;
-    std::vector<Scratch> scratch_;  // one a worker, kept from leaf to leaf
+    CodecSet& codecs_;
+    std::vector<Scratch>& scratch_;
+    std::vector<std::uint8_t>& windowStorage_;
+    std::vector<std::uint8_t> emptyStorage_;
+    std::uint64_t windowColumns_ = 0, storeUnits_ = 0;
+
+    std::vector<std::uint8_t> sound_;          // every unit: checks as read (or where found)
+    std::vector<Moved> moved_;                 // units found where the next segment puts them, ascending
+    std::vector<std::uint64_t> damaged_;       // units that do not check, ascending
+    std::vector<std::uint8_t> repaired_;       // data units: check once repaired
+    std::vector<std::uint8_t> leafClean_;      // leaves hashed (and written) by step 1
+    std::vector<Window> windows_;
+    std::vector<std::uint8_t> counted_;        // windows whose counts are in the report
+    std::vector<std::uint64_t> band_;          // damaged data units of this band, ascending
+    std::vector<std::uint8_t> store_;          // their bytes, repaired
 };
 
 // Notes on how the file differs from what was written: displacements and
@@ -317,17 +488,18 @@ RepairReport repair(RandomSource& in, Sink* out, const RepairOptions& options, c
     // them write by write (a fifth of a one-core decode otherwise).
     if (parallel) out->preallocate(layout.dataLength());
     DataHashRoot root(copy.hashKind);
-    std::vector<std::uint8_t> streamStorage, data, units, present;
+    std::vector<std::uint8_t> windowStorage;
+    std::vector<GroupRepair::Scratch> scratch(pool.size());
     std::vector<Digest> leaves;
     // Reads from several threads at once; a source that cannot take them
     // is locked.
     LockedSource locked(in);
     RandomSource& source = in.concurrentReads() ? in : static_cast<RandomSource&>(locked);
-    // Groups whose units all check take the light pass; the others (and
-    // every group for an ordered sink, which needs the data gathered) are
-    // read whole and repaired.
-    CleanGroupPass clean(layout, source, size, alignment, copy.hashKind, pool);
-    WorkerPool& readers = pool;
+    // Every group is read a leaf at a time and checked, its sound leaves
+    // hashed and written at once; a group with damage is then repaired by
+    // column windows and its other leaves written. An ordered sink gets
+    // every leaf afterwards, in order (nothing may reach it before the
+    // group is repaired).
     for (std::uint64_t g = 0; g < layout.groups(); ++g) {
         const Layout::Group group = layout.group(g);
         const std::uint64_t firstFileUnit = Layout::fileUnit(group.firstUnit);
@@ -339,36 +511,11 @@ RepairReport repair(RandomSource& in, Sink* out, const RepairOptions& options, c
             report.unitsDamaged += layout.units() - group.firstUnit;
             break;
         }
-        if (!sink && clean.run(group, out, leaves)) {
-            root.absorb(leaves);
-            report.bytesWritten += group.dataBytes;
-            if (progress) progress(group.dataOffset + group.dataBytes, layout.dataLength());
-            continue;
-        }
-        readGroupUnits(source, size, alignment, group.firstUnit, group.units(), units, present, &readers);
-        GroupRepair work(layout, group, pool, codecs, streamStorage);
-        work.check(units, present);
-        work.realign(units, source, size, alignment);
-        work.repair(units, report);
-        // Only an ordered sink needs the data gathered into one buffer;
-        // the hash and positional writes take them where they lie.
-        work.extract(sink ? &data : nullptr, report);
-        if (sink)
-            hashLeaves(copy.hashKind, data.data(), group.dataBytes, pool, leaves);
-        else
-            hashLeavesOfUnits(copy.hashKind, work.dataUnits(), group.dataBytes, pool, leaves);
+        GroupRepair work(layout, group, source, size, alignment, copy.hashKind, pool, codecs, options, scratch,
+                         windowStorage);
+        work.check(parallel ? out : nullptr, leaves);
+        if (!work.clean() || sink) work.repair(parallel ? out : nullptr, sink ? &*sink : nullptr, leaves, report);
         root.absorb(leaves);
-        if (sink) sink->write(data.data(), data.size());
-        if (parallel) {
-            constexpr std::uint64_t kPieceUnits = 2048;  // 1,040,384 bytes of data
-            constexpr std::uint64_t kPiece = kPieceUnits * kPayloadSize;
-            const std::uint8_t* repaired = work.dataUnits();
-            pool.run(static_cast<std::size_t>((group.dataBytes + kPiece - 1) / kPiece), [&](std::size_t i, unsigned) {
-                const std::uint64_t at = i * kPiece;
-                out->writeGatherAt(group.dataOffset + at, repaired + i * kPieceUnits * kUnitSize, kUnitSize,
-                                   kPayloadSize, std::min(kPiece, group.dataBytes - at));
-            });
-        }
         report.bytesWritten += group.dataBytes;
         if (progress) progress(group.dataOffset + group.dataBytes, layout.dataLength());
     }

@@ -23,6 +23,7 @@
 #include "codeword_codec.hpp"
 #include "engine.hpp"
 #include "format.hpp"
+#include "large_buffer.hpp"
 #include "legacy/v1.hpp"
 #include "little_endian.hpp"
 
@@ -327,6 +328,37 @@ TEST(ZanrsEngine, RoundTripsOfManySizesAndCodes) {
     }
 }
 
+// Input of unknown length is encoded a whole group at a time (the group's
+// shape is known only once the data after it have been read); input of
+// known length streams through encodePart a batch of data shards at a time.
+// Both must give the same bytes, for any batch, whether shard boundaries
+// fall inside units or not, with several groups and the deeper last one.
+TEST(ZanrsEngine, StreamedEncodeGivesTheWholeGroupBytes) {
+    const struct {
+        int n, k, depth;
+        std::size_t size;
+    } cases[] = {
+        {255, 223, 148 * 223, 3 * 508 * 223 + 77},  // d not a multiple of 512: boundaries inside units
+        {255, 223, 40, 7 * 40 * 508 - 100},   // 6 groups, the last of 80 units minus a part
+        {40, 20, 64, 200000},                  // d = 1639
+        {12, 8, 3, 508 * 11 + 1},              // tiny shards: several units a shard, parity padded
+        {255, 223, 148 * 223, 20u << 20},     // more than one piece of input a group
+    };
+    for (const auto& c : cases) {
+        const Bytes data = mixedData(c.size, static_cast<unsigned>(c.size));
+        zanrs::ProtectOptions o = options(c.n, c.k, c.depth, 3);
+        o.identity = zanrs::Identity{1, 2, 3};
+        zanrs::MemorySource unknown(data);
+        zanrs::MemorySink whole;
+        zanrs::protect(unknown, std::nullopt, whole, o);
+        for (const int batch : {1, 2, 3, 7, 0}) {
+            o.batchShards = batch;
+            EXPECT_TRUE(zanrs::protectBuffer(data, o) == whole.bytes())
+                << c.n << "," << c.k << " depth " << c.depth << " size " << c.size << " batch " << batch;
+        }
+    }
+}
+
 // Codes stated with a root step and a symbol basis (the CCSDS code: roots
 // beta^(112 + i), beta = alpha^11 over 0x187, dual-basis symbols, and a
 // plain root step): the header records them, decode needs no options, and
@@ -586,7 +618,8 @@ private:
     std::mutex mutex_;
 };
 
-void runTable(const Bytes& data, const Bytes& file, const std::vector<Row>& rows) {
+void runTable(const Bytes& data, const Bytes& file, const std::vector<Row>& rows,
+              const zanrs::RepairOptions& options = {}) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.kind);
         Bytes damaged = file;
@@ -594,8 +627,8 @@ void runTable(const Bytes& data, const Bytes& file, const std::vector<Row>& rows
         Bytes out;
         zanrs::RepairReport decoded, verified;
         try {
-            decoded = zanrs::repairBuffer(damaged, &out);
-            verified = zanrs::repairBuffer(damaged, nullptr);
+            decoded = zanrs::repairBuffer(damaged, &out, options);
+            verified = zanrs::repairBuffer(damaged, nullptr, options);
         } catch (const zanrs::FormatError& e) {
             EXPECT_FALSE(row.repaired) << e.what();
             continue;
@@ -610,7 +643,7 @@ void runTable(const Bytes& data, const Bytes& file, const std::vector<Row>& rows
         // and decoding to positional writes gives the same bytes and report
         zanrs::MemoryRandomSource in(damaged);
         PositionalSink positional;
-        const zanrs::RepairReport written = zanrs::repair(in, &positional, {});
+        const zanrs::RepairReport written = zanrs::repair(in, &positional, options);
         EXPECT_TRUE(positional.bytes == out) << row.kind;
         EXPECT_EQ(written.intact(), decoded.intact()) << row.kind;
         EXPECT_EQ(written.unrepairedBytes, decoded.unrepairedBytes) << row.kind;
@@ -663,11 +696,115 @@ TEST(ZanrsDamage, DefaultsRepairTheDamageModel) {
     runTable(data, file, rows);
 }
 
-TEST(ZanrsDamage, DefaultsRepairAcrossAGroupBoundary) {
-    const Bytes data = mixedData(40u << 20, 12);
+// A damaged group is repaired a window of columns at a time and its
+// repaired units wait in a store: narrow windows end inside units and cut
+// units of every shard in two, a small store makes several bands (each
+// running the windows again); the outcome must not change.
+TEST(ZanrsDamage, NarrowWindowsAndASmallStoreRepairAlike) {
+    const Bytes data = mixedData(6u << 20, 21);
     const Bytes file = zanrs::protectBuffer(data, zanrs::ProtectOptions{});
+    const std::size_t size = file.size();
+    const std::size_t MiB = std::size_t{1} << 20, KiB = 1024;
+    const std::vector<Row> rows = {
+        {"600 KiB hole", zero(2 * MiB + 77, 600 * KiB), true},
+        {"two 300 KiB holes", both(zero(MiB / 2, 300 * KiB), zero(4 * MiB + 5, 300 * KiB)), true},
+        {"100 scattered pages", pages(0, size - 4096, 100, 5), true},
+        {"random byte errors at 0.1%", randomBytesAt(0.001, 7), true},
+        {"200 KiB inserted", insert(3 * MiB + 1234, 200 * KiB), true},
+        {"the parity's last 64 KiB", zero(size - 70000, 65536), true},
+        {"1 MiB hole: beyond the code", zero(MiB, MiB), false},
+    };
+    const struct {
+        std::uint64_t window, store;
+    } limits[] = {{997, 256 * KiB}, {4096, MiB}, {0, 0}};
+    for (const auto& l : limits) {
+        SCOPED_TRACE("window " + std::to_string(l.window) + " store " + std::to_string(l.store));
+        zanrs::RepairOptions o;
+        o.windowColumns = l.window;
+        o.storeBytes = l.store;
+        runTable(data, file, rows, o);
+    }
+}
+
+// 64 MiB is one group by default: a hole of up to about 12% of its stream
+// is repaired anywhere, where groups of 16 MiB lose data to a 6 MiB hole.
+// Its stream (73 MiB) is wider than a default window, so repairs of holes
+// that cross every column take several windows.
+TEST(ZanrsDamage, OneLargeGroupRepairsWhatSixteenMiBGroupsLose) {
+    const std::size_t MiB = std::size_t{1} << 20;
+    const Bytes data = mixedData(64 * MiB, 31);
     const zanrs::CodeSpec code;
+    ASSERT_EQ(zanrs::Layout(code, zanrs::defaultDepth(code), data.size()).groups(), 1u);
+    const Bytes file = zanrs::protectBuffer(data, zanrs::ProtectOptions{});
+    {
+        Bytes small = zanrs::protectBuffer(data, options(255, 223, 148 * 223));
+        zero(20 * MiB, 6 * MiB)(small);
+        EXPECT_FALSE(zanrs::repairBuffer(small, nullptr).intact());
+    }
+    const std::vector<Row> rows = {
+        {"6 MiB hole", zero(20 * MiB + 333, 6 * MiB), true},
+        {"6 MiB hole at the start", zero(0, 6 * MiB), true},
+        {"two 3 MiB holes far apart", both(zero(5 * MiB, 3 * MiB), zero(50 * MiB + 7, 3 * MiB)), true},
+        {"4 MiB deleted", erase(30 * MiB + 5, 4 * MiB), true},
+        {"random byte errors at 0.1%", randomBytesAt(0.001, 9), true},
+        {"11 MiB hole: beyond the code", zero(10 * MiB, 11 * MiB), false},
+    };
+    runTable(data, file, rows);
+    // Narrow windows and a store of 2 MiB: a hole takes many windows, and
+    // scattered errors many bands.
+    zanrs::RepairOptions narrow;
+    narrow.windowColumns = 40000;
+    narrow.storeBytes = 2 * MiB;
+    runTable(data, file, {rows[0], rows[4], rows[5]}, narrow);
+}
+
+// What repair reserves is a window, the store and a few bytes a unit,
+// not the group: a sink that discards takes the positional path.
+TEST(ZanrsDamage, RepairReservesAWindowNotTheGroup) {
+    class Discard final : public zanrs::Sink {
+    public:
+        void write(const std::uint8_t*, std::size_t) override {}
+        bool parallelWrites() const override { return true; }
+        void writeAt(std::uint64_t, const std::uint8_t*, std::size_t) override {}
+    };
+    const std::size_t MiB = std::size_t{1} << 20;
+    const Bytes data = mixedData(64 * MiB, 32);
+    const zanrs::CodeSpec code;
+    const Bytes file = zanrs::protectBuffer(data, zanrs::ProtectOptions{});
+    Bytes damaged = file;
+    zero(20 * MiB, 6 * MiB)(damaged);
     const zanrs::Layout layout(code, zanrs::defaultDepth(code), data.size());
+    const std::uint64_t stream = static_cast<std::uint64_t>(layout.group(0).codewords) * 255;
+    struct Case {
+        std::uint64_t window, store, most;
+    } cases[] = {
+        {20000, MiB, 16 * MiB},
+        {0, 0, zanrs::decodeMemoryForDepth(code, zanrs::defaultDepth(code))},
+    };
+    for (const Case& c : cases) {
+        zanrs::RepairOptions o;
+        o.threads = 2;
+        o.windowColumns = c.window;
+        o.storeBytes = c.store;
+        zanrs::MemoryRandomSource in(damaged);
+        Discard out;
+        const std::uint64_t before = zanrs::largeBytesReserved();
+        const zanrs::RepairReport r = zanrs::repair(in, &out, o);
+        const std::uint64_t reserved = zanrs::largeBytesReserved() - before;
+        EXPECT_TRUE(r.intact());
+        EXPECT_LE(reserved, c.most) << "window " << c.window;
+        EXPECT_LT(reserved, stream) << "window " << c.window;
+    }
+}
+
+// Groups of 16 MiB, as files were written before groups took what memory
+// allows: 40 MiB is a whole group and the last.
+TEST(ZanrsDamage, SixteenMiBGroupsRepairAcrossAGroupBoundary) {
+    const Bytes data = mixedData(40u << 20, 12);
+    const zanrs::CodeSpec code;
+    const int depth = 148 * code.k;
+    const Bytes file = zanrs::protectBuffer(data, options(255, 223, depth));
+    const zanrs::Layout layout(code, depth, data.size());
     ASSERT_EQ(layout.groups(), 2u);
     const std::size_t boundary = zanrs::Layout::fileUnit(layout.group(1).firstUnit) * 512;
     const std::size_t MiB = std::size_t{1} << 20;
@@ -1030,14 +1167,21 @@ TEST_F(ZanrsCli, DecodeToAFileGivesWhatTheOrderedDecodeGives) {
 // format), and refuses a --depth beyond it or a bound that holds no group.
 TEST_F(ZanrsCli, MemoryBoundsTheGroups) {
     const zanrs::CodeSpec code;
-    EXPECT_GE(zanrs::depthForMemory(code, zanrs::kDefaultMemory), zanrs::defaultDepth(code));
-    EXPECT_LE(zanrs::memoryForDepth(code, zanrs::defaultDepth(code)), zanrs::kDefaultMemory);
+    const int byDefault = zanrs::defaultDepth(code);
+    EXPECT_EQ(zanrs::depthForMemory(code, zanrs::kDefaultMemory), byDefault);
+    EXPECT_LE(zanrs::memoryForDepth(code, byDefault), zanrs::kDefaultMemory);
+    // A file of 1 GiB is one group, and the largest group still encodes
+    // within the bound.
+    EXPECT_EQ(zanrs::Layout(code, byDefault, std::uint64_t{1} << 30).groups(), 1u);
+    EXPECT_GE(2 * static_cast<std::uint64_t>(byDefault) - 1, (std::uint64_t{1} << 30) / 508);
     // However much memory encoding may take, decoding fits the default.
     const int deepest = zanrs::depthForMemory(code, std::uint64_t{1} << 40);
     EXPECT_TRUE(zanrs::checkDepth(code, deepest).empty());
+    EXPECT_FALSE(zanrs::checkDepth(code, deepest + 1).empty());
     EXPECT_LE(zanrs::decodeMemoryForDepth(code, deepest), zanrs::kDefaultMemory);
-    EXPECT_GT(zanrs::decodeMemoryForDepth(code, deepest + 1), zanrs::kDefaultMemory);
-    EXPECT_LE(zanrs::decodeMemoryForDepth(code, zanrs::defaultDepth(code)), zanrs::kDefaultMemory);
+    // Input of unknown length is encoded a group at a time: 16 MiB groups.
+    EXPECT_EQ(zanrs::defaultDepth(code, false), 148 * code.k);
+    EXPECT_LE(zanrs::memoryForDepth(code, 148 * code.k, false), zanrs::kDefaultMemory);
     writeFile("data", mixedData(300000, 2));
     struct Case {
         std::vector<std::string> options;
@@ -1045,8 +1189,9 @@ TEST_F(ZanrsCli, MemoryBoundsTheGroups) {
         int depth;  // expected in the header, when encoded
     };
     const Case cases[] = {
-        {{"--memory", "16"}, 0, zanrs::depthForMemory(code, 16u << 20)},
-        {{"--memory", "64", "--depth", "100"}, 0, 100},
+        {{"--memory", "96"}, 0, zanrs::depthForMemory(code, 96u << 20)},
+        {{"--memory", "1024"}, 0, zanrs::depthForMemory(code, 1024u << 20)},
+        {{"--memory", "96", "--depth", "100"}, 0, 100},
         {{"--memory", "16", "--depth", "9000"}, 2, 0},
         {{"--memory", "0"}, 2, 0},
     };

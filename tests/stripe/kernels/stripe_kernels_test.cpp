@@ -214,6 +214,41 @@ TEST(StripeKernels, LongShards) {
     }
 }
 
+// More rows than one group of a shuffle set: the inputs are split into
+// nibbles once per slice of 16 columns and 512 bytes. Column counts on and
+// around a slice, lengths on and around its bytes and across the blocks
+// of 223 columns (2,304 bytes), partial vectors at the end, both modes.
+TEST(StripeKernels, SplitSlicesOfManyRows) {
+    const Field& f = allFields()[3];
+    std::mt19937 rng(24);
+    const Product cases[] = {
+        {5, 16, 512, 0, false},   {5, 17, 513, 1, true},    {8, 15, 511, 9, false},
+        {9, 33, 1024, 0, true},   {9, 32, 1056, 3, false},  {12, 48, 1536 + 31, 0, false},
+        {32, 223, 2304, 0, false}, {32, 223, 2304 + 512 + 17, 5, true}, {33, 200, 4608 + 64, 0, false},
+    };
+    for (const Product& p : cases) {
+        SCOPED_TRACE(testing::Message() << p.rows << "x" << p.cols << " len " << p.len);
+        checkProduct(f, p, rng);
+    }
+}
+
+// Shards from memory (inputs and outputs past 32 MiB, 16 columns or more):
+// short blocks, each group of rows prefetching the next block of its
+// share of the inputs, up to the end of shards that end mid-block and
+// mid-vector, flush with their allocations.
+TEST(StripeKernels, ShardsFromMemory) {
+    const Field& f = allFields()[7];
+    std::mt19937 rng(25);
+    const Product cases[] = {
+        {9, 17, (size_t(21) << 16) + 77, 5, false},
+        {2, 16, (size_t(33) << 16) - 1, 0, true},
+    };
+    for (const Product& p : cases) {
+        SCOPED_TRACE(testing::Message() << p.rows << "x" << p.cols << " len " << p.len);
+        checkProduct(f, p, rng);
+    }
+}
+
 // Dimensions outside 1 .. 255 (a damaged record) leave everything as it
 // was, whatever the set.
 TEST(StripeKernels, DimensionsOutsideTheStripeDoNothing) {

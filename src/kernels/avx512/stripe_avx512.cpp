@@ -301,19 +301,6 @@ struct Avx512Kernel {
 
 }  // namespace
 
-void mulAvx512(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in,
-               uint8_t* const* out, size_t len, bool accumulate) {
-    mulMatrix<Avx512Kernel>(tables, rows, cols, in, out, len, accumulate);
-}
-
-size_t firstNonzeroAvx512(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in,
-                          const uint8_t* const* against, size_t len, size_t from) {
-    return firstNonzeroFused<Avx512Kernel>(tables, rows, cols, in, against, len, from);
-}
-
-void columnFlagsAvx512(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in,
-                       const uint8_t* const* against, size_t len, uint8_t* flags) {
-    columnFlagsFused<Avx512Kernel>(tables, rows, cols, in, against, len, flags);
-}
+ZANDI_STRIPE_SET_ENTRIES(Avx512, Avx512Kernel)
 
 }  // namespace zandi::stripe

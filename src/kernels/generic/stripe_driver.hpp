@@ -221,5 +221,41 @@ size_t firstNonzeroFused(const uint8_t* t, int32_t rows, int32_t cols, const uin
     return len;
 }
 
+// The zero test and the column flags of K: fused where K has them
+// (K::nonzero, K::flags), else through the product.
+template <class K>
+size_t firstNonzeroOf(const uint8_t* t, int32_t rows, int32_t cols, const uint8_t* const* in,
+                      const uint8_t* const* against, size_t len, size_t from) {
+    if constexpr (requires { &K::nonzero; })
+        return firstNonzeroFused<K>(t, rows, cols, in, against, len, from);
+    else
+        return firstNonzeroByProduct<K>(t, rows, cols, in, against, len, from);
+}
+
+template <class K>
+void columnFlagsOf(const uint8_t* t, int32_t rows, int32_t cols, const uint8_t* const* in,
+                   const uint8_t* const* against, size_t len, uint8_t* flags) {
+    if constexpr (requires { &K::flags; })
+        columnFlagsFused<K>(t, rows, cols, in, against, len, flags);
+    else
+        columnFlagsByProduct<K>(t, rows, cols, in, against, len, flags);
+}
+
 }  // namespace
 }  // namespace zandi::stripe
+
+// Defines the entry points of set `name` (stripe_sets.hpp) over its kernel
+// type K, inside namespace zandi::stripe.
+#define ZANDI_STRIPE_SET_ENTRIES(name, K)                                                                    \
+    void mul##name(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in,             \
+                   uint8_t* const* out, size_t len, bool accumulate) {                                      \
+        mulMatrix<K>(tables, rows, cols, in, out, len, accumulate);                                         \
+    }                                                                                                       \
+    size_t firstNonzero##name(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in,  \
+                              const uint8_t* const* against, size_t len, size_t from) {                     \
+        return firstNonzeroOf<K>(tables, rows, cols, in, against, len, from);                               \
+    }                                                                                                       \
+    void columnFlags##name(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in,     \
+                           const uint8_t* const* against, size_t len, uint8_t* flags) {                     \
+        columnFlagsOf<K>(tables, rows, cols, in, against, len, flags);                                      \
+    }

@@ -16,16 +16,15 @@
 #include <emmintrin.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench_rounds.hpp"
 #include "kernels/generic/stripe_kernels.hpp"
 #include "zancore.h"
 
@@ -84,50 +83,9 @@ std::vector<uint8_t> parityMatrix(int k, int m) {
     return a;
 }
 
-struct Buffers {
-    std::vector<uint8_t*> ptr;
-    Buffers(int count, size_t len) {
-        for (int i = 0; i < count; ++i) {
-            void* p = std::aligned_alloc(64, (len + 63) / 64 * 64);
-            if (!p) std::abort();
-            std::memset(p, 0, len);
-            ptr.push_back(static_cast<uint8_t*>(p));
-        }
-    }
-    ~Buffers() {
-        for (uint8_t* p : ptr) std::free(p);
-    }
-};
-
-double seconds(const std::function<void()>& f, double budget) {
-    using clock = std::chrono::steady_clock;
-    f();  // warm
-    int reps = 0;
-    const auto t0 = clock::now();
-    double el = 0;
-    do {
-        f();
-        ++reps;
-        el = std::chrono::duration<double>(clock::now() - t0).count();
-    } while (el < budget);
-    return el / reps;
-}
-
-struct Impl {
-    std::string name;
-    std::function<void()> run;
-    std::vector<double> mbs;
-};
-
-void report(const char* op, int k, int m, size_t len, std::vector<Impl>& impls, double bytes, double budget) {
-    for (int round = 0; round < 3; ++round)
-        for (Impl& i : impls) i.mbs.push_back(bytes / seconds(i.run, budget) / 1e6);
-    for (Impl& i : impls) {
-        std::sort(i.mbs.begin(), i.mbs.end());
-        std::printf("%s %d+%d %zu %s %.0f\n", op, k, m, len, i.name.c_str(), i.mbs[1]);
-    }
-    std::fflush(stdout);
-}
+using bench::Impl;
+using bench::report;
+using Buffers = bench::Shards;
 
 const char* setName(KernelSet s) {
     static const char* names[] = {"scalar", "ssse3", "avx2", "gfni", "avx512", "neon"};

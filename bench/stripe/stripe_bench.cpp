@@ -13,19 +13,18 @@
 //
 // Output: one line per measurement,
 //   <op> <k>+<m> <shard bytes> <implementation> <MB/s>
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench_rounds.hpp"
 #include "kernels/generic/stripe_kernels.hpp"
 #include "zancore.h"
 
@@ -84,50 +83,9 @@ std::vector<uint8_t> parityMatrix(int k, int m) {
     return a;
 }
 
-struct Buffers {
-    std::vector<uint8_t*> ptr;
-    Buffers(int count, size_t len) {
-        for (int i = 0; i < count; ++i) {
-            void* p = std::aligned_alloc(64, (len + 63) / 64 * 64);
-            if (!p) std::abort();
-            std::memset(p, 0, len);
-            ptr.push_back(static_cast<uint8_t*>(p));
-        }
-    }
-    ~Buffers() {
-        for (uint8_t* p : ptr) std::free(p);
-    }
-};
-
-double seconds(const std::function<void()>& f, double budget) {
-    using clock = std::chrono::steady_clock;
-    f();  // warm
-    int reps = 0;
-    const auto t0 = clock::now();
-    double el = 0;
-    do {
-        f();
-        ++reps;
-        el = std::chrono::duration<double>(clock::now() - t0).count();
-    } while (el < budget);
-    return el / reps;
-}
-
-struct Impl {
-    std::string name;
-    std::function<void()> run;
-    std::vector<double> mbs;
-};
-
-void report(const char* op, int k, int m, size_t len, std::vector<Impl>& impls, double bytes, double budget) {
-    for (int round = 0; round < 3; ++round)
-        for (Impl& i : impls) i.mbs.push_back(bytes / seconds(i.run, budget) / 1e6);
-    for (Impl& i : impls) {
-        std::sort(i.mbs.begin(), i.mbs.end());
-        std::printf("%s %d+%d %zu %s %.0f\n", op, k, m, len, i.name.c_str(), i.mbs[1]);
-    }
-    std::fflush(stdout);
-}
+using bench::Impl;
+using bench::report;
+using Buffers = bench::Shards;
 
 const char* setName(KernelSet s) {
     static const char* names[] = {"scalar", "ssse3", "avx2", "gfni", "avx512", "neon"};
@@ -158,6 +116,26 @@ void cleanUpperState() {
     static const bool avx = (zanGetEnabledCpuFeatures() & ZanCpuAVX) != 0;
     if (avx) __asm__ volatile("vzeroupper" ::: "memory");
 #endif
+}
+
+// Reads every shard of `in` and writes every shard of `out` (non-temporal
+// 32-byte stores, as the encode writes shards this long), 256 bytes of
+// each in turn as the encode's steps do: its traffic and order without its
+// arithmetic. Reading one shard after another, or 64 bytes of each, with
+// 16-byte operations ran 35-40% slower than the encode itself.
+__attribute__((target("avx2"))) void memoryFloor(const std::vector<uint8_t*>& in, const std::vector<uint8_t*>& out,
+                                                 size_t len) {
+    constexpr size_t kStep = 256;
+    __m256i fold[kStep / 32] = {};
+    for (size_t i = 0; i + kStep <= len; i += kStep) {
+        for (const uint8_t* d : in) {
+            const auto* v = reinterpret_cast<const __m256i*>(d + i);
+            for (size_t j = 0; j < kStep / 32; ++j) fold[j] = _mm256_xor_si256(fold[j], _mm256_loadu_si256(v + j));
+        }
+        for (uint8_t* p : out)
+            for (size_t j = 0; j < kStep / 32; ++j) _mm256_stream_si256(reinterpret_cast<__m256i*>(p + i) + j, fold[j]);
+    }
+    _mm_sfence();
 }
 
 [[noreturn]] void mismatch(const char* who, int k, int m, size_t len) {
@@ -210,23 +188,10 @@ void benchShape(int k, int m, size_t len, const Options& opt) {
                              zandi::stripeMulMatrix(s, t, m, k, data.ptr.data(), mine.ptr.data(), len, false);
                          }, {}});
     }
-    // Shards far past the caches: the memory floor of the same traffic, a
-    // plain read of the k data shards and a write of the m parity shards
-    // (no arithmetic), so the encode's speed can be set against it.
+    // Shards far past the caches: the memory floor of the same traffic
+    // (memoryFloor), so that the encode's speed can be set against it.
     if (opt.large && len >= (size_t(64) << 20)) {
-        impls.push_back({"memory-floor", [&] {
-                             __m128i fold = _mm_setzero_si128();
-                             for (const uint8_t* d : data.ptr)
-                                 for (size_t i = 0; i + 64 <= len; i += 64) {
-                                     const auto* v = reinterpret_cast<const __m128i*>(d + i);
-                                     fold = _mm_xor_si128(fold, _mm_xor_si128(_mm_xor_si128(_mm_loadu_si128(v), _mm_loadu_si128(v + 1)),
-                                                                              _mm_xor_si128(_mm_loadu_si128(v + 2), _mm_loadu_si128(v + 3))));
-                                 }
-                             // Written around the caches, as the encode writes shards this long.
-                             for (uint8_t* p : mine.ptr)
-                                 for (size_t i = 0; i + 16 <= len; i += 16) _mm_stream_si128(reinterpret_cast<__m128i*>(p + i), fold);
-                             _mm_sfence();
-                         }, {}});
+        impls.push_back({"memory-floor", [&] { memoryFloor(data.ptr, mine.ptr, len); }, {}});
     }
     // The AVX2 kernels of ISA-L, checked like the others.
     ec_encode_data_avx2(ilen, k, m, basetbls.data(), data.ptr.data(), mine.ptr.data());
@@ -312,13 +277,14 @@ void benchLibfec(int k, int m, size_t len, double budget) {
 
 int main(int argc, char** argv) {
     Options opt;
-    bool quick = false, fec = true;
+    bool quick = false, fec = true, largeOnly = false;
     std::string onlyShape;
     size_t onlySize = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string s = argv[i];
         if (s == "--quick") quick = true;
         else if (s == "--large") opt.large = true;
+        else if (s == "--large-only") opt.large = largeOnly = true;
         else if (s == "--no-libfec") fec = false;
         else if (s == "--shape" && i + 1 < argc) onlyShape = argv[++i];
         else if (s == "--size" && i + 1 < argc) onlySize = std::strtoull(argv[++i], nullptr, 10);
@@ -336,7 +302,7 @@ int main(int argc, char** argv) {
     const size_t sizes[] = {4096, 65536, 1 << 20, 9 << 20};
     std::vector<size_t> lens(std::begin(sizes), std::end(sizes));
     if (onlySize != 0) lens = {onlySize};
-    for (const Shape& sh : shapes)
+    for (const Shape& sh : largeOnly ? std::vector<Shape>{} : std::vector<Shape>(std::begin(shapes), std::end(shapes)))
         for (size_t len : lens) {
             if (len == (9u << 20) && !sh.small && onlySize == 0) continue;
             if (quick && len > 65536) continue;
@@ -345,11 +311,12 @@ int main(int argc, char** argv) {
             benchShape(sh.k, sh.m, len, opt);
         }
 #if ZANDI_BENCH_LIBFEC
-    if (fec && onlyShape.empty())
+    if (fec && onlyShape.empty() && !largeOnly)
         for (size_t len : {size_t(4096), size_t(65536)}) benchLibfec(223, 32, len, opt.budget);
 #else
     (void)fec;
 #endif
+    // --large adds stripes far past the caches; --large-only runs just those.
     if (onlyShape.empty() && opt.large) {
         Options big = opt;
         big.verify = false;

@@ -28,7 +28,7 @@ fi
 # The project itself (release, no tests or tools), for the codec's bench.
 cmake -S "$root" -B "$out/project" -DCMAKE_BUILD_TYPE=Release -DZANDI_BUILD_TESTS=OFF \
     -DZANDI_BUILD_TOOLS=OFF >/dev/null
-cmake --build "$out/project" -j 6 --target zandistripe >/dev/null
+cmake --build "$out/project" -j 4 --target zandistripe >/dev/null
 
 compilers="gcc"
 [ "$quick" = "--quick" ] || compilers="gcc clang"
@@ -36,7 +36,7 @@ for cc in $compilers; do
     if [ "$cc" = gcc ]; then cxx=g++; c=gcc; else cxx=clang++; c=clang; fi
     CC=$c CXX=$cxx cmake -S "$root/bench/stripe" -B "$out/$cc" -DCMAKE_BUILD_TYPE=Release \
         -DZANDI_BENCH_ISAL232="$isal" -DZANDI_BENCH_PROJECT_BUILD="$out/project" >/dev/null
-    cmake --build "$out/$cc" -j 6 >/dev/null
+    cmake --build "$out/$cc" -j 4 >/dev/null
 done
 
 args=()

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_rounds.hpp"
 #include "zandi.h"
 #include "zandi_stripe.h"
 
@@ -30,35 +31,11 @@ namespace {
 
 constexpr int kN = 255, kK = 223, kP = kN - kK;
 
-double seconds(const std::function<void()>& f, double budget) {
-    using clock = std::chrono::steady_clock;
-    f();
-    int reps = 0;
-    const auto t0 = clock::now();
-    double el = 0;
-    do {
-        f();
-        ++reps;
-        el = std::chrono::duration<double>(clock::now() - t0).count();
-    } while (el < budget);
-    return el / reps;
-}
-
-struct Impl {
-    std::string name;
-    std::function<void()> run;
-    std::vector<double> mbs;
-};
+using bench::Impl;
+using bench::Shards;
 
 void report(const char* op, size_t len, std::vector<Impl>& impls) {
-    const double bytes = double(kK) * double(len);
-    for (int round = 0; round < 3; ++round)
-        for (Impl& i : impls) i.mbs.push_back(bytes / seconds(i.run, 0.05) / 1e6);
-    for (Impl& i : impls) {
-        std::sort(i.mbs.begin(), i.mbs.end());
-        std::printf("%s %d+%d %zu %s %.0f\n", op, kK, kP, len, i.name.c_str(), i.mbs[1]);
-    }
-    std::fflush(stdout);
+    bench::report(op, kK, kP, len, impls, double(kK) * double(len), 0.05);
 }
 
 [[noreturn]] void fail(const char* what) {
@@ -73,26 +50,15 @@ void check(Status s, const char* what) {
     }
 }
 
-struct Shards {
-    std::vector<std::vector<uint8_t>> store;
-    std::vector<uint8_t*> ptr;
-    Shards(int count, size_t len) : store(count, std::vector<uint8_t>(len + 64)) {
-        for (auto& s : store) {
-            uint8_t* p = s.data();
-            p += (64 - reinterpret_cast<uintptr_t>(p) % 64) % 64;
-            ptr.push_back(p);
-        }
-    }
-};
-
-void bench(size_t len, const StripeContext_8u* ctx, std::vector<uint8_t>& work) {
+void benchCodec(size_t len, const StripeContext_8u* ctx, std::vector<uint8_t>& work) {
     Shards s(kN, len);
     std::mt19937_64 rng(len);
     for (int i = 0; i < kK; ++i)
         for (size_t j = 0; j < len; ++j) s.ptr[i][j] = uint8_t(rng());
     std::vector<const uint8_t*> data(s.ptr.begin(), s.ptr.begin() + kK), all(s.ptr.begin(), s.ptr.end());
     check(zansStripeEncode_8u(data.data(), s.ptr.data() + kK, len, ctx), "encode");
-    const std::vector<std::vector<uint8_t>> clean(s.store);
+    std::vector<std::vector<uint8_t>> clean;
+    for (uint8_t* p : s.ptr) clean.emplace_back(p, p + len);
 
     // ISA-L's generator: identity over its Cauchy rows, and its parity.
     std::vector<uint8_t> g(size_t(kN) * kK), tables(32 * size_t(kK) * kP);
@@ -160,7 +126,7 @@ void bench(size_t len, const StripeContext_8u* ctx, std::vector<uint8_t>& work) 
         for (int32_t e : erased) std::memset(s.ptr[e], 0xee, len);
         check(zansStripeRebuild_8u(s.ptr.data(), len, p), "rebuild");
         for (int32_t e : erased)
-            if (std::memcmp(s.ptr[e], clean[e].data() + (s.ptr[e] - s.store[e].data()), len) != 0)
+            if (std::memcmp(s.ptr[e], clean[e].data(), len) != 0)
                 fail("rebuild differs");
         const std::string op = "codec-rebuild" + std::to_string(lost);
         report(op.c_str(), len, rb);
@@ -215,6 +181,6 @@ int main() {
     check(zansStripeInit_8u(kN, kK, field, 2, ctx), "context");
     check(zansStripeGetBufferSize_8u(ctx, &size), "buffer size");
     std::vector<uint8_t> work(static_cast<size_t>(size));
-    for (size_t len : {size_t(4096), size_t(65536)}) bench(len, ctx, work);
+    for (size_t len : {size_t(4096), size_t(65536)}) benchCodec(len, ctx, work);
     return 0;
 }

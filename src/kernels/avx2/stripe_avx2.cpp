@@ -34,19 +34,6 @@ using Kernel = ShuffleKernel<Avx2Ops>;
 
 }  // namespace
 
-void mulAvx2(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in, uint8_t* const* out,
-             size_t len, bool accumulate) {
-    mulMatrix<Kernel>(tables, rows, cols, in, out, len, accumulate);
-}
-
-size_t firstNonzeroAvx2(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in,
-                   const uint8_t* const* against, size_t len, size_t from) {
-    return firstNonzeroByProduct<Kernel>(tables, rows, cols, in, against, len, from);
-}
-
-void columnFlagsAvx2(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in,
-                 const uint8_t* const* against, size_t len, uint8_t* flags) {
-    columnFlagsByProduct<Kernel>(tables, rows, cols, in, against, len, flags);
-}
+ZANDI_STRIPE_SET_ENTRIES(Avx2, Kernel)
 
 }  // namespace zandi::stripe

@@ -34,12 +34,20 @@ inline __m512i matrix(const uint8_t* t) {
 
 inline __m512i times(__m512i x, __m512i m) { return _mm512_gf2p8affine_epi64_epi8(x, m, 0); }
 
+// Which inputs a step prefetches, and how far ahead: the lines `distance`
+// bytes past the step's of inputs [from, to).
+struct Ahead {
+    size_t distance = 0;
+    int32_t from = 0, to = 0;
+};
+
 // acc[r][k] ^= sum over c of T[r][c] * in[c][p + 64k .. ], for kRows
-// rows; with a distance, each input's lines that far ahead are prefetched
-// into the second level.
+// rows; with a distance, the lines of the inputs `ahead` names are
+// prefetched into the second level.
 template <int kRows, int kChunks>
 [[gnu::always_inline]] inline void products(const uint8_t* t, size_t pitch, int32_t cols, const uint8_t* const* in, size_t p,
-                     __m512i (&acc)[kRows][kChunks], size_t distance = 0) {
+                     __m512i (&acc)[kRows][kChunks], Ahead ahead = {}) {
+    const size_t distance = ahead.distance;
     int32_t c = 0;
     for (; c + 2 <= cols; c += 2) {
         const uint8_t* s0 = in[c] + p;
@@ -49,7 +57,7 @@ template <int kRows, int kChunks>
             x0[k] = load(s0 + 64 * k);
             x1[k] = load(s1 + 64 * k);
         }
-        if (distance != 0)
+        if (distance != 0 && c >= ahead.from && c < ahead.to)
             for (int k = 0; k < kChunks; ++k) {
                 _mm_prefetch(reinterpret_cast<const char*>(s0 + distance + 64 * k), _MM_HINT_T1);
                 _mm_prefetch(reinterpret_cast<const char*>(s1 + distance + 64 * k), _MM_HINT_T1);
@@ -66,7 +74,7 @@ template <int kRows, int kChunks>
         const uint8_t* s0 = in[c] + p;
         __m512i x0[kChunks];
         for (int k = 0; k < kChunks; ++k) x0[k] = load(s0 + 64 * k);
-        if (distance != 0)
+        if (distance != 0 && c >= ahead.from && c < ahead.to)
             for (int k = 0; k < kChunks; ++k)
                 _mm_prefetch(reinterpret_cast<const char*>(s0 + distance + 64 * k), _MM_HINT_T1);
         const uint8_t* tc = t + size_t(c) * kAffineStride;
@@ -79,12 +87,12 @@ template <int kRows, int kChunks>
 
 template <int kRows, int kChunks>
 [[gnu::always_inline]] inline void step(const uint8_t* t, size_t pitch, int32_t cols, const uint8_t* const* in, uint8_t* const* out,
-                 size_t p, bool accumulate, bool stream, size_t distance) {
+                 size_t p, bool accumulate, bool stream, Ahead ahead) {
     __m512i acc[kRows][kChunks];
     for (int r = 0; r < kRows; ++r)
         for (int k = 0; k < kChunks; ++k)
             acc[r][k] = accumulate ? load(out[r] + p + 64 * k) : _mm512_setzero_si512();
-    products<kRows, kChunks>(t, pitch, cols, in, p, acc, distance);
+    products<kRows, kChunks>(t, pitch, cols, in, p, acc, ahead);
     if (stream) {
         for (int r = 0; r < kRows; ++r)
             for (int k = 0; k < kChunks; ++k) _mm512_stream_si512(reinterpret_cast<__m512i*>(out[r] + p + 64 * k), acc[r][k]);
@@ -99,18 +107,38 @@ template <int kRows, int kChunks>
 // it halved the speed, with 17 or 223 it gained 20-50%.
 constexpr int32_t kPrefetchColumns = 16;
 constexpr size_t kPrefetchDistance = 2048;
+// Shards beyond the last-level cache (inputs and outputs past 32 MiB)
+// come from memory: there the blocks are short, this one and the next of
+// every input share the second level (1 MiB) with the outputs' block, and
+// every group of rows prefetches the next block of its share of the
+// inputs, so the requests are spread over the whole of this block. 1 GiB
+// as 223 shards of 4.6 MiB: 9,600-9,800 MB/s with 2.3 KiB blocks
+// prefetched 2 KiB ahead by the first group of rows, 11,600-11,900 so
+// (one core of an EPYC). Below that size the inputs come from the last
+// level, where the first group prefetching 2 KiB ahead in longer blocks
+// was as fast or faster (64 + 16 with 64 KiB shards: 25,100 against
+// 20,200 MB/s).
+constexpr size_t kFarFrom = size_t(32) << 20;
+constexpr size_t kFarBudget = 128 * 1024;
+constexpr size_t kFarBlockMin = 512;
+
+inline bool farShards(int32_t rows, int32_t cols, size_t len) {
+    return cols >= kPrefetchColumns && size_t(rows + cols) * len >= kFarFrom;
+}
 
 // Rows [0, kRows) over [pos, pos + n). With `ahead` > 0 bytes of input
-// after the block and enough columns, each step also prefetches the inputs
-// 2 KiB ahead (the next block when blocks are shorter), bounded by what is
-// there.
+// after the block and enough columns, each step also prefetches the
+// inputs [from, to) `distance` bytes ahead, bounded by what is there.
 template <int kRows, int kChunks>
 void rowsOf(const uint8_t* t, size_t pitch, int32_t cols, const uint8_t* const* in, uint8_t* const* out,
-            size_t pos, size_t n, bool accumulate, bool stream, size_t ahead) {
+            size_t pos, size_t n, bool accumulate, bool stream, size_t ahead, size_t distance, int32_t from,
+            int32_t to) {
     constexpr size_t kStep = 64 * kChunks;
-    const size_t distance = ahead == 0 || cols < kPrefetchColumns ? 0 : lesser(n, kPrefetchDistance) & ~size_t(63);
+    if (ahead == 0 || cols < kPrefetchColumns) distance = 0;
     const size_t reach = pos + n + ahead;
-    const auto far = [&](size_t p) { return distance != 0 && p + distance + kStep <= reach ? distance : 0; };
+    const auto far = [&](size_t p) {
+        return distance != 0 && p + distance + kStep <= reach ? Ahead{distance, from, to} : Ahead{};
+    };
     size_t p = pos;
     if (accumulate) {
         for (; p + kStep <= pos + n; p += kStep) step<kRows, kChunks>(t, pitch, cols, in, out, p, true, false, far(p));
@@ -119,7 +147,7 @@ void rowsOf(const uint8_t* t, size_t pitch, int32_t cols, const uint8_t* const* 
     } else {
         for (; p + kStep <= pos + n; p += kStep) step<kRows, kChunks>(t, pitch, cols, in, out, p, false, false, far(p));
     }
-    for (; p < pos + n; p += 64) step<kRows, 1>(t, pitch, cols, in, out, p, accumulate, stream, 0);
+    for (; p < pos + n; p += 64) step<kRows, 1>(t, pitch, cols, in, out, p, accumulate, stream, Ahead{});
 }
 
 // Bit j set when some row r < kRows has a non-zero
@@ -135,7 +163,7 @@ uint64_t nonzeroBlocks(const uint8_t* t, size_t pitch, int32_t cols, const uint8
         __m512i acc[kRows][kC];
         for (int r = 0; r < kRows; ++r)
             for (int k = 0; k < kC; ++k) acc[r][k] = kAgainst ? load(against[r] + p + 64 * k) : _mm512_setzero_si512();
-        products<kRows, kC>(t, pitch, cols, in, p, acc, 0);
+        products<kRows, kC>(t, pitch, cols, in, p, acc);
         for (int k = 0; k < kC; ++k) {
             __m512i any = acc[0][k];
             for (int r = 1; r < kRows; ++r) any = _mm512_or_si512(any, acc[r][k]);
@@ -166,7 +194,7 @@ void flagBlocks(const uint8_t* t, size_t pitch, int32_t cols, const uint8_t* con
         __m512i acc[kRows][kC];
         for (int r = 0; r < kRows; ++r)
             for (int k = 0; k < kC; ++k) acc[r][k] = load(against[r] + p + 64 * k);
-        products<kRows, kC>(t, pitch, cols, in, p, acc, 0);
+        products<kRows, kC>(t, pitch, cols, in, p, acc);
         for (int k = 0; k < kC; ++k) {
             __m512i any = kFirst ? acc[0][k] : _mm512_or_si512(acc[0][k], load(flags + p + 64 * k));
             for (int r = 1; r < kRows; ++r) any = _mm512_or_si512(any, acc[r][k]);
@@ -192,23 +220,39 @@ struct Avx512Kernel {
     static constexpr size_t kVec = 64;
     static constexpr bool kCanStream = true;
 
-    // The first group of rows reads the block from memory and prefetches
-    // for itself; the later ones find it in the second level.
+    // The block length for shards from memory (see kFarFrom); 0 for the
+    // usual blocks.
+    static size_t aheadBlock(int32_t rows, int32_t cols, size_t len) {
+        if (!farShards(rows, cols, len)) return 0;
+        const size_t b = (kFarBudget / size_t(cols)) & ~size_t(255);
+        return b < kFarBlockMin ? kFarBlockMin : b;
+    }
+
+    // From the last level, the first group of rows prefetches 2 KiB ahead
+    // for all inputs and the later ones find the block in the second
+    // level; from memory every group prefetches the next block of its
+    // share of the inputs (an equal part, in pairs of columns).
     static void run(const uint8_t* t, size_t pitch, int32_t rows, int32_t cols, const uint8_t* const* in,
                     uint8_t* const* out, size_t pos, size_t n, bool accumulate, bool stream, size_t ahead) {
+        const bool far = farShards(rows, cols, pos + n + ahead);
+        const int32_t groups = far ? (rows + 7) / 8 : 1;
+        const size_t distance = far ? n : lesser(n, kPrefetchDistance) & ~size_t(63);
         for (int32_t r0 = 0; r0 < rows; r0 += 8) {
-            const size_t a = r0 == 0 ? ahead : 0;
+            const int32_t g = r0 / 8;
+            const int32_t from = g < groups ? (cols * g / groups) & ~1 : 0;
+            const int32_t to = g + 1 == groups ? cols : g < groups ? (cols * (g + 1) / groups) & ~1 : 0;
+            const size_t a = g < groups ? ahead : 0;
             const uint8_t* tr = t + size_t(r0) * pitch;
             uint8_t* const* o = out + r0;
             switch (lesser(8, rows - r0)) {
-                case 1: rowsOf<1, 4>(tr, pitch, cols, in, o, pos, n, accumulate, stream, a); break;
-                case 2: rowsOf<2, 4>(tr, pitch, cols, in, o, pos, n, accumulate, stream, a); break;
-                case 3: rowsOf<3, 4>(tr, pitch, cols, in, o, pos, n, accumulate, stream, a); break;
-                case 4: rowsOf<4, 4>(tr, pitch, cols, in, o, pos, n, accumulate, stream, a); break;
-                case 5: rowsOf<5, 2>(tr, pitch, cols, in, o, pos, n, accumulate, stream, a); break;
-                case 6: rowsOf<6, 2>(tr, pitch, cols, in, o, pos, n, accumulate, stream, a); break;
-                case 7: rowsOf<7, 2>(tr, pitch, cols, in, o, pos, n, accumulate, stream, a); break;
-                default: rowsOf<8, 2>(tr, pitch, cols, in, o, pos, n, accumulate, stream, a); break;
+                case 1: rowsOf<1, 4>(tr, pitch, cols, in, o, pos, n, accumulate, stream, a, distance, from, to); break;
+                case 2: rowsOf<2, 4>(tr, pitch, cols, in, o, pos, n, accumulate, stream, a, distance, from, to); break;
+                case 3: rowsOf<3, 4>(tr, pitch, cols, in, o, pos, n, accumulate, stream, a, distance, from, to); break;
+                case 4: rowsOf<4, 4>(tr, pitch, cols, in, o, pos, n, accumulate, stream, a, distance, from, to); break;
+                case 5: rowsOf<5, 2>(tr, pitch, cols, in, o, pos, n, accumulate, stream, a, distance, from, to); break;
+                case 6: rowsOf<6, 2>(tr, pitch, cols, in, o, pos, n, accumulate, stream, a, distance, from, to); break;
+                case 7: rowsOf<7, 2>(tr, pitch, cols, in, o, pos, n, accumulate, stream, a, distance, from, to); break;
+                default: rowsOf<8, 2>(tr, pitch, cols, in, o, pos, n, accumulate, stream, a, distance, from, to); break;
             }
         }
     }
@@ -257,19 +301,6 @@ struct Avx512Kernel {
 
 }  // namespace
 
-void mulAvx512(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in,
-               uint8_t* const* out, size_t len, bool accumulate) {
-    mulMatrix<Avx512Kernel>(tables, rows, cols, in, out, len, accumulate);
-}
-
-size_t firstNonzeroAvx512(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in,
-                          const uint8_t* const* against, size_t len, size_t from) {
-    return firstNonzeroFused<Avx512Kernel>(tables, rows, cols, in, against, len, from);
-}
-
-void columnFlagsAvx512(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in,
-                       const uint8_t* const* against, size_t len, uint8_t* flags) {
-    columnFlagsFused<Avx512Kernel>(tables, rows, cols, in, against, len, flags);
-}
+ZANDI_STRIPE_SET_ENTRIES(Avx512, Avx512Kernel)
 
 }  // namespace zandi::stripe

@@ -52,6 +52,19 @@ inline size_t blockBytes(int32_t cols) {
     return lesser(kBlockMax, b < kBlockMin ? kBlockMin : b);
 }
 
+// The block length for K: its own where it has one for the shape
+// (K::aheadBlock, for a kernel that fetches the next block from memory
+// while computing this one, so that two blocks share the cache), else
+// blockBytes.
+template <class K>
+size_t blockFor(int32_t rows, int32_t cols, size_t len) {
+    if constexpr (requires { K::aheadBlock(rows, cols, len); }) {
+        const size_t b = K::aheadBlock(rows, cols, len);
+        if (b != 0) return lesser(kBlockMax, b);
+    }
+    return blockBytes(cols);
+}
+
 template <class K>
 bool outputsAligned(uint8_t* const* out, int32_t rows) {
     for (int32_t r = 0; r < rows; ++r)
@@ -98,8 +111,8 @@ void mulMatrix(const uint8_t* t, int32_t rows, int32_t cols, const uint8_t* cons
     const bool stream = K::kCanStream && !accumulate &&
                         size_t(rows + cols) * len >= (rows >= kStreamManyRows ? kStreamManyFrom : kStreamFrom) &&
                         outputsAligned<K>(out, rows);
-    const size_t block = blockBytes(cols);
     const bool prefetch = size_t(rows + cols) * len >= kPrefetchFrom;
+    const size_t block = blockFor<K>(rows, cols, body);
     for (size_t pos = 0; pos < body; pos += block) {
         const size_t n = lesser(block, body - pos);
         K::run(t, pitch, rows, cols, in, out, pos, n, accumulate, stream, prefetch ? body - pos - n : 0);
@@ -208,5 +221,41 @@ size_t firstNonzeroFused(const uint8_t* t, int32_t rows, int32_t cols, const uin
     return len;
 }
 
+// The zero test and the column flags of K: fused where K has them
+// (K::nonzero, K::flags), else through the product.
+template <class K>
+size_t firstNonzeroOf(const uint8_t* t, int32_t rows, int32_t cols, const uint8_t* const* in,
+                      const uint8_t* const* against, size_t len, size_t from) {
+    if constexpr (requires { &K::nonzero; })
+        return firstNonzeroFused<K>(t, rows, cols, in, against, len, from);
+    else
+        return firstNonzeroByProduct<K>(t, rows, cols, in, against, len, from);
+}
+
+template <class K>
+void columnFlagsOf(const uint8_t* t, int32_t rows, int32_t cols, const uint8_t* const* in,
+                   const uint8_t* const* against, size_t len, uint8_t* flags) {
+    if constexpr (requires { &K::flags; })
+        columnFlagsFused<K>(t, rows, cols, in, against, len, flags);
+    else
+        columnFlagsByProduct<K>(t, rows, cols, in, against, len, flags);
+}
+
 }  // namespace
 }  // namespace zandi::stripe
+
+// Defines the entry points of set `name` (stripe_sets.hpp) over its kernel
+// type K, inside namespace zandi::stripe.
+#define ZANDI_STRIPE_SET_ENTRIES(name, K)                                                                    \
+    void mul##name(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in,             \
+                   uint8_t* const* out, size_t len, bool accumulate) {                                      \
+        mulMatrix<K>(tables, rows, cols, in, out, len, accumulate);                                         \
+    }                                                                                                       \
+    size_t firstNonzero##name(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in,  \
+                              const uint8_t* const* against, size_t len, size_t from) {                     \
+        return firstNonzeroOf<K>(tables, rows, cols, in, against, len, from);                               \
+    }                                                                                                       \
+    void columnFlags##name(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in,     \
+                           const uint8_t* const* against, size_t len, uint8_t* flags) {                     \
+        columnFlagsOf<K>(tables, rows, cols, in, against, len, flags);                                      \
+    }

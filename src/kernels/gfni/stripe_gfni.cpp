@@ -75,19 +75,6 @@ struct GfniKernel {
 
 }  // namespace
 
-void mulGfni(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in, uint8_t* const* out,
-             size_t len, bool accumulate) {
-    mulMatrix<GfniKernel>(tables, rows, cols, in, out, len, accumulate);
-}
-
-size_t firstNonzeroGfni(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in,
-                   const uint8_t* const* against, size_t len, size_t from) {
-    return firstNonzeroByProduct<GfniKernel>(tables, rows, cols, in, against, len, from);
-}
-
-void columnFlagsGfni(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in,
-                 const uint8_t* const* against, size_t len, uint8_t* flags) {
-    columnFlagsByProduct<GfniKernel>(tables, rows, cols, in, against, len, flags);
-}
+ZANDI_STRIPE_SET_ENTRIES(Gfni, GfniKernel)
 
 }  // namespace zandi::stripe

@@ -69,19 +69,6 @@ struct ScalarKernel {
 
 }  // namespace
 
-void mulScalar(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in,
-               uint8_t* const* out, size_t len, bool accumulate) {
-    mulMatrix<ScalarKernel>(tables, rows, cols, in, out, len, accumulate);
-}
-
-size_t firstNonzeroScalar(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in,
-                   const uint8_t* const* against, size_t len, size_t from) {
-    return firstNonzeroByProduct<ScalarKernel>(tables, rows, cols, in, against, len, from);
-}
-
-void columnFlagsScalar(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in,
-                 const uint8_t* const* against, size_t len, uint8_t* flags) {
-    columnFlagsByProduct<ScalarKernel>(tables, rows, cols, in, against, len, flags);
-}
+ZANDI_STRIPE_SET_ENTRIES(Scalar, ScalarKernel)
 
 }  // namespace zandi::stripe

@@ -31,19 +31,6 @@ using Kernel = ShuffleKernel<Ssse3Ops>;
 
 }  // namespace
 
-void mulSsse3(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in, uint8_t* const* out,
-             size_t len, bool accumulate) {
-    mulMatrix<Kernel>(tables, rows, cols, in, out, len, accumulate);
-}
-
-size_t firstNonzeroSsse3(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in,
-                   const uint8_t* const* against, size_t len, size_t from) {
-    return firstNonzeroByProduct<Kernel>(tables, rows, cols, in, against, len, from);
-}
-
-void columnFlagsSsse3(const uint8_t* tables, int32_t rows, int32_t cols, const uint8_t* const* in,
-                 const uint8_t* const* against, size_t len, uint8_t* flags) {
-    columnFlagsByProduct<Kernel>(tables, rows, cols, in, against, len, flags);
-}
+ZANDI_STRIPE_SET_ENTRIES(Ssse3, Kernel)
 
 }  // namespace zandi::stripe

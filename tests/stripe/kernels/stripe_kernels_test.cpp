@@ -12,6 +12,7 @@
 #include <malloc.h>
 #endif
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <random>
 #include <string>
@@ -165,6 +166,15 @@ void checkProduct(const Field& f, const Product& p, std::mt19937& rng) {
     }
 }
 
+// checkProduct for each case in turn, with one generator seeded `seed`.
+void checkProducts(const Field& f, unsigned seed, std::initializer_list<Product> cases) {
+    std::mt19937 rng(seed);
+    for (const Product& p : cases) {
+        SCOPED_TRACE(testing::Message() << p.rows << "x" << p.cols << " len " << p.len);
+        checkProduct(f, p, rng);
+    }
+}
+
 // A vector build has every set of its processor family, so no set the
 // machine runs is quietly tested as a lower one.
 TEST(StripeKernels, EverySetIsBuiltHere) {
@@ -176,9 +186,7 @@ TEST(StripeKernels, EverySetIsBuiltHere) {
 }
 
 TEST(StripeKernels, ProductsOfEveryShapeAndLength) {
-    const Field& f = allFields()[0];
-    std::mt19937 rng(20);
-    const Product cases[] = {
+    checkProducts(allFields()[0], 20, {
         {1, 1, 0, 0, false},      {1, 1, 1, 0, false},      {1, 1, 63, 5, true},
         {1, 1, 64, 0, false},     {1, 1, 65, 1, false},     {4, 10, 4095, 7, false},
         {4, 10, 4096, 0, true},   {3, 8, 1000, 33, false},  {3, 17, 257, 0, true},
@@ -186,20 +194,14 @@ TEST(StripeKernels, ProductsOfEveryShapeAndLength) {
         {9, 13, 320, 17, false},  {13, 5, 777, 1, true},    {16, 239, 300, 0, false},
         {32, 223, 448, 9, false}, {32, 223, 4095, 0, true}, {2, 255, 200, 11, false},
         {255, 2, 97, 0, true},    {6, 40, 3000, 0, false},
-    };
-    for (const Product& p : cases) {
-        SCOPED_TRACE(testing::Message() << p.rows << "x" << p.cols << " len " << p.len);
-        checkProduct(f, p, rng);
-    }
+    });
 }
 
 // Long enough for several blocks, for the non-temporal stores (35 MiB in
 // all, outputs aligned and overwritten; with four rows or more from 4 MiB
 // in all) and for prefetching (17 columns, 5 MiB in all, ending mid-vector).
 TEST(StripeKernels, LongShards) {
-    const Field& f = allFields()[5];
-    std::mt19937 rng(21);
-    const Product cases[] = {
+    checkProducts(allFields()[5], 21, {
         {4, 10, 70000, 0, false},
         {4, 10, 70001, 3, false},
         {3, 8, 131072, 0, true},
@@ -207,11 +209,30 @@ TEST(StripeKernels, LongShards) {
         {2, 12, (size_t(5) << 19) + 64, 0, false},
         {3, 17, (size_t(1) << 18) + 37, 0, false},
         {4, 10, 300000 + 17, 0, false},
-    };
-    for (const Product& p : cases) {
-        SCOPED_TRACE(testing::Message() << p.rows << "x" << p.cols << " len " << p.len);
-        checkProduct(f, p, rng);
-    }
+    });
+}
+
+// More rows than one group of a shuffle set: the inputs are split into
+// nibbles once per slice of 16 columns and 512 bytes. Column counts on and
+// around a slice, lengths on and around its bytes and across the blocks
+// of 223 columns (2,304 bytes), partial vectors at the end, both modes.
+TEST(StripeKernels, SplitSlicesOfManyRows) {
+    checkProducts(allFields()[3], 24, {
+        {5, 16, 512, 0, false},   {5, 17, 513, 1, true},    {8, 15, 511, 9, false},
+        {9, 33, 1024, 0, true},   {9, 32, 1056, 3, false},  {12, 48, 1536 + 31, 0, false},
+        {32, 223, 2304, 0, false}, {32, 223, 2304 + 512 + 17, 5, true}, {33, 200, 4608 + 64, 0, false},
+    });
+}
+
+// Shards from memory (inputs and outputs past 32 MiB, 16 columns or more):
+// short blocks, each group of rows prefetching the next block of its
+// share of the inputs, up to the end of shards that end mid-block and
+// mid-vector, flush with their allocations.
+TEST(StripeKernels, ShardsFromMemory) {
+    checkProducts(allFields()[7], 25, {
+        {9, 17, (size_t(21) << 16) + 77, 5, false},
+        {2, 16, (size_t(33) << 16) - 1, 0, true},
+    });
 }
 
 // Dimensions outside 1 .. 255 (a damaged record) leave everything as it

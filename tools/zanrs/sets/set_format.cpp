@@ -91,13 +91,17 @@ std::uint32_t chooseBlockSize(const std::vector<std::uint64_t>& sizes) {
     return b;
 }
 
-std::uint32_t blockCheck(const Identity& identity, bool parity, std::uint64_t number, const std::uint8_t* data,
-                         std::size_t size) {
+std::uint32_t blockKeyCrc(const Identity& identity, bool parity, std::uint64_t number) {
     std::uint8_t key[16 + 1 + 8];
     std::memcpy(key, identity.data(), 16);
     key[16] = parity ? 'P' : 'D';
     put64(key + 17, number);
-    return crc32c(crc32c(0, key, sizeof key), data, size);
+    return crc32c(0, key, sizeof key);
+}
+
+std::uint32_t blockCheck(const Identity& identity, bool parity, std::uint64_t number, const std::uint8_t* data,
+                         std::size_t size) {
+    return crc32c(blockKeyCrc(identity, parity, number), data, size);
 }
 
 std::optional<std::string> badPath(const std::string& path) {

@@ -86,7 +86,9 @@ Layout chooseLayout(std::uint64_t dataBlocks, std::uint32_t blockSize, unsigned 
 // 4096 that keeps the set within about 32768 blocks, at most 1 MiB.
 std::uint32_t chooseBlockSize(const std::vector<std::uint64_t>& sizes);
 
-// The check of a block, bound to the identity, its role and number.
+// The check of a block, bound to the identity, its role and number: the
+// CRC-32C of those (blockKeyCrc) continued over the block's bytes.
+std::uint32_t blockKeyCrc(const Identity& identity, bool parity, std::uint64_t number);
 std::uint32_t blockCheck(const Identity& identity, bool parity, std::uint64_t number, const std::uint8_t* data,
                          std::size_t size);
 

@@ -27,7 +27,7 @@ constexpr std::uint64_t kRecoveryMemory = std::uint64_t{128} << 20;
 // A stripe is corrected (its lost blocks all held) only up to this.
 constexpr std::uint64_t kCorrectMemory = std::uint64_t{64} << 20;
 // Files written at once.
-constexpr unsigned kParallelFiles = 4;
+constexpr unsigned kParallelFiles = 8;
 
 struct Analysis {
     LoadedSet set;

@@ -308,6 +308,29 @@ TEST_F(Sets, DamageTable) {
     }
 }
 
+// The threads change no byte: one thread and several write the same
+// recovery file, and repair the same damage to the same tree.
+TEST_F(Sets, ThreadsChangeNoByte) {
+    zanrs::sets::SetProtectOptions options;
+    options.identity = zanrs::Identity{};
+    options.identity->fill(0x5A);
+    std::vector<Bytes> made;
+    for (const unsigned threads : {1u, 7u}) {
+        options.threads = threads;
+        zanrs::sets::protectSet({tree()}, set(), options);
+        made.push_back(readFile(set()));
+    }
+    EXPECT_EQ(made[0], made[1]);
+    for (const char* threads : {"1", "6"}) {
+        SCOPED_TRACE(threads);
+        zeroRange(root_ / "tree/a/big.bin", 300000, 100000);
+        fs::remove(root_ / native(kOdd));
+        ASSERT_EQ(cli({"repair", "-j", threads, set()}), 0) << err_;
+        expectOriginal();
+    }
+    EXPECT_EQ(cli({"verify", "-j", "0", set()}), 2);
+}
+
 // Repaired files get back their mode and time.
 TEST_F(Sets, RepairRestoresModeAndTime) {
     const auto time = fs::last_write_time(root_ / "tree/small");

@@ -35,6 +35,7 @@ const char kSetUsage[] =
     "  -o SET.zrs         the recovery file to write\n"
     "  --restore-changed  also restore files changed since protected (their\n"
     "                     size or time differs), keeping each as NAME.N\n"
+    "  -j N               threads (default: one per processor)\n"
     "  --quiet, --json    as for the other commands\n"
     "\n"
     "  verify and repair tell a recovery file from a protected file by its\n"

@@ -34,6 +34,7 @@ struct Analysis {
     std::vector<std::uint64_t> dataAt;   // per data block: where its bytes are now, or kNowhere
     std::vector<std::uint32_t> owner;    // per data block: its entry
     std::vector<std::uint64_t> sizeNow;  // per entry: the size of the regular file at its path, or kNowhere
+    std::vector<std::uint8_t> trustNone;  // per entry: its checks all held over bytes of another hash
 };
 
 bool sameTime(const TreeStat& st, const Entry& e) {
@@ -103,15 +104,51 @@ FileReport analyseEntry(const Tree& tree, Analysis& a, std::size_t index) {
         for (std::uint64_t i = 0; i < blocks; ++i) at[i] = kNowhere;
         f.badBlocks = blocks;
         f.state = FileState::damaged;
+        a.trustNone[index] = 1;
         return f;
     }
-    if (bad > 0 && file) findMovedBlocks(*file, sizeNow, e, m, at);
-    for (std::uint64_t i = 0; i < blocks; ++i)
-        if (at[i] == kNowhere) ++f.badBlocks;
-    // Blocks found displaced in a file of the recorded size and time still
-    // make it damaged: its bytes are not where they belong.
+    f.badBlocks = bad;
     if (f.state == FileState::intact && bad > 0) f.state = FileState::damaged;
     return f;
+}
+
+// Lost blocks looked for at every offset of what is at their file's path:
+// in every changed file (bytes inserted or deleted move all the blocks
+// after them), in a damaged one only where a stripe lost more blocks than
+// it has parity (a swapped stretch, say), as the others are rebuilt
+// anyway. A file whose blocks are found displaced stays damaged: its bytes
+// are not where they belong.
+void findMoved(const Tree& tree, Analysis& a, std::vector<FileReport>& files, unsigned threads) {
+    const Manifest& m = a.set.manifest;
+    const Layout& l = m.layout;
+    const std::uint32_t b = l.blockSize;
+    std::vector<std::uint32_t> badIn(l.stripes, 0);
+    for (std::uint64_t g = 0; g < l.dataBlocks; ++g)
+        if (a.dataAt[g] == kNowhere) ++badIn[g % l.stripes];
+    for (std::uint64_t q = 0; q < l.parityBlocks(); ++q)
+        if (!a.set.parityGood[q]) ++badIn[q % l.stripes];
+    std::vector<std::size_t> scan;
+    for (std::size_t index = 0; index < files.size(); ++index) {
+        const FileReport& f = files[index];
+        if (f.entry.kind != EntryKind::file || f.badBlocks == 0 || a.sizeNow[index] == kNowhere || a.trustNone[index])
+            continue;
+        bool wanted = f.state == FileState::changed;
+        for (std::uint64_t g = f.entry.firstBlock; !wanted && g < f.entry.firstBlock + f.entry.blocks(b); ++g)
+            wanted = a.dataAt[g] == kNowhere && badIn[g % l.stripes] > l.parityShards;
+        if (wanted) scan.push_back(index);
+    }
+    if (scan.empty()) return;
+    WorkerPool pool(std::min<unsigned>(threads, static_cast<unsigned>(scan.size())));
+    pool.run(scan.size(), [&](std::size_t t, unsigned) {
+        FileReport& f = files[scan[t]];
+        const auto file = tree.openRead(f.entry.path);
+        if (!file) return;
+        std::uint64_t* at = &a.dataAt[f.entry.firstBlock];
+        findMovedBlocks(*file, a.sizeNow[scan[t]], f.entry, m, at);
+        f.badBlocks = 0;
+        for (std::uint64_t i = 0; i < f.entry.blocks(b); ++i)
+            if (at[i] == kNowhere) ++f.badBlocks;
+    });
 }
 
 // Open originals of one thread, a few at a time.
@@ -325,6 +362,7 @@ SetReport run(const std::string& recoveryFile, bool write, bool restoreChanged, 
     a.dataAt.assign(l.dataBlocks, kNowhere);
     a.owner.assign(l.dataBlocks, 0);
     a.sizeNow.assign(m.entries.size(), kNowhere);
+    a.trustNone.assign(m.entries.size(), 0);
     for (std::size_t index = 0; index < m.entries.size(); ++index) {
         const Entry& e = m.entries[index];
         if (e.kind == EntryKind::file)
@@ -340,6 +378,7 @@ SetReport run(const std::string& recoveryFile, bool write, bool restoreChanged, 
         WorkerPool pool(std::min<unsigned>(threads, static_cast<unsigned>(std::max<std::size_t>(1, order.size()))));
         pool.run(order.size(), [&](std::size_t t, unsigned) { report.files[order[t]] = analyseEntry(tree, a, order[t]); });
     }
+    findMoved(tree, a, report.files, threads);
 
     auto wanted = [&](const FileReport& f) {
         return write && f.entry.kind == EntryKind::file && f.state != FileState::unsafe &&

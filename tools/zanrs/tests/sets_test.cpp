@@ -731,6 +731,10 @@ std::vector<DamageRow> damageRows() {
          onFile("tree/big.bin", duplicate(4 * MiB, MiB, 5 * MiB + 7))},
         {"originals: two 1 MiB stretches swapped", Target::originals, Expect::repaired,
          onFile("tree/big.bin", swapped(3 * MiB + 100, 15 * MiB + 100, MiB))},
+        // 1024 blocks out of place, more than the parity rebuilds: they are
+        // found where they lie.
+        {"originals: two 2 MiB stretches swapped", Target::originals, Expect::repaired,
+         onFile("tree/big.bin", swapped(2 * MiB + 100, 12 * MiB + 100, 2 * MiB))},
         {"originals: two holes in different files", Target::originals, Expect::repaired,
          both(onFile("tree/big.bin", hole(2 * MiB + 3, MiB)), onFile("tree/docs/notes.txt", hole(700 * KiB, 600 * KiB)))},
         {"originals: 4 KiB pages up to the redundancy (23 in every stripe)", Target::originals, Expect::repaired,

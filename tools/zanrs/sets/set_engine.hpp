@@ -22,6 +22,8 @@ struct SetProtectOptions {
     unsigned percent = kDefaultPercent;
     std::optional<Identity> identity;
     unsigned threads = 0;  // 0: one per processor
+    // The first recovery files' BLAKE2b-256 is still written for tests.
+    FileHashKind fileHash = FileHashKind::xxh3Leaves;
 };
 
 struct SetProtectSummary {

@@ -37,6 +37,9 @@ constexpr int kCopies = 3;
 constexpr std::uint32_t kMinBlockSize = 512;
 constexpr std::uint32_t kMaxBlockSize = 1u << 20;
 
+// What a file's recorded hash is (file_hash.hpp).
+enum class FileHashKind : std::uint8_t { blake2b = 0, xxh3Leaves = 1 };
+
 enum class EntryKind : std::uint8_t { file = 0, directory = 1, skipped = 2 };
 
 struct Entry {
@@ -47,7 +50,7 @@ struct Entry {
     std::int64_t mtimeSeconds = 0;
     std::uint32_t mtimeNanoseconds = 0;
     std::uint64_t firstBlock = 0;  // files only
-    Digest digest{};               // BLAKE2b-256 of the file's bytes
+    Digest digest{};               // the file's hash (Manifest::fileHash)
     std::uint64_t blocks(std::uint32_t blockSize) const { return size / blockSize + (size % blockSize != 0); }
 };
 
@@ -62,6 +65,9 @@ struct Layout {
 
 struct Manifest {
     Identity identity{};
+    // Told by the manifest's magic: BLAKE2b-256 in the first recovery
+    // files, the data hash of XXH3-128 leaves since.
+    FileHashKind fileHash = FileHashKind::xxh3Leaves;
     Layout layout;
     // Where parity block q lies: firstParity + q * blockSize for q < split,
     // secondParity + (q - split) * blockSize after.

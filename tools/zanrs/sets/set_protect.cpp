@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 
+#include "file_hash.hpp"
 #include "file_io.hpp"
 #include "identity.hpp"
 #include "pool.hpp"
@@ -146,6 +147,7 @@ SetProtectSummary protectSet(const std::vector<std::string>& paths, const std::s
     }
     Manifest m;
     m.identity = options.identity ? *options.identity : newIdentity();
+    m.fileHash = options.fileHash;
     m.entries = walker.entries();
     std::vector<std::uint64_t> sizes;
     for (const Entry& e : m.entries)
@@ -185,7 +187,7 @@ SetProtectSummary protectSet(const std::vector<std::string>& paths, const std::s
             constexpr std::uint64_t kRead = std::uint64_t{1} << 20;
             const std::uint64_t per = std::max<std::uint64_t>(1, kRead / b);
             std::vector<std::uint8_t> bytes(static_cast<std::size_t>(per * b));
-            Blake2b hash;
+            FileHash hash(m.fileHash);
             for (std::uint64_t first = 0; first < e.blocks(b); first += per) {
                 const std::uint64_t count = std::min<std::uint64_t>(per, e.blocks(b) - first);
                 const std::uint64_t at = first * b;

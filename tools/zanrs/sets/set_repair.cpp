@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 
+#include "file_hash.hpp"
 #include "file_io.hpp"
 #include "moved_blocks.hpp"
 #include "pool.hpp"
@@ -88,7 +89,7 @@ FileReport analyseEntry(const Tree& tree, Analysis& a, std::size_t index) {
     std::uint64_t* at = &a.dataAt[e.firstBlock];
     const std::uint64_t blocks = e.blocks(b);
     std::vector<std::uint8_t> block(b);
-    Blake2b hash;
+    FileHash hash(m.fileHash);
     std::uint64_t bad = 0;
     for (std::uint64_t i = 0; i < blocks; ++i) {
         const std::uint64_t g = e.firstBlock + i;
@@ -467,7 +468,7 @@ SetReport run(const std::string& recoveryFile, bool write, bool restoreChanged, 
                     throw IoError("a rebuilt block does not match its check");
             auto out = tree.replace(e.path);
             std::unique_ptr<TreeFile> in = tree.openRead(e.path);
-            Blake2b hash;
+            FileHash hash(m.fileHash);
             for (std::uint64_t g = e.firstBlock; g < e.firstBlock + e.blocks(b); ++g) {
                 const std::size_t size = bytesOf(e, g, b);
                 if (a.dataAt[g] != kNowhere) {

@@ -321,6 +321,19 @@ TEST_F(Sets, ThreadsChangeNoByte) {
         made.push_back(readFile(set()));
     }
     EXPECT_EQ(made[0], made[1]);
+    // Recovery files of the first kind, with BLAKE2b-256 file hashes, are
+    // still checked and repaired from.
+    options.fileHash = zanrs::sets::FileHashKind::blake2b;
+    zanrs::sets::protectSet({tree()}, set(), options);
+    EXPECT_NE(readFile(set()), made[0]);
+    zeroRange(root_ / "tree/a/big.bin", 1000000, 50000);
+    EXPECT_EQ(zanrs::sets::verifySet(set()).dataBlocksBad, 13u);
+    ASSERT_EQ(cli({"repair", set()}), 0) << err_;
+    expectOriginal();
+    flipBytes(set(), {40});  // in the first manifest copy: the others vote
+    zeroRange(root_ / "tree/a/big.bin", 4096, 1);
+    ASSERT_EQ(cli({"repair", set()}), 0) << err_;
+    expectOriginal();
     for (const char* threads : {"1", "6"}) {
         SCOPED_TRACE(threads);
         zeroRange(root_ / "tree/a/big.bin", 300000, 100000);

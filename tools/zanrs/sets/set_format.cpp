@@ -241,9 +241,9 @@ Manifest decodeManifest(const std::uint8_t* data, std::size_t size) {
     }
     if (nextBlock != l.dataBlocks) throw FormatError("the manifest's files do not fill its blocks");
     if (r.left() != checks * 4) throw FormatError("the manifest's checks do not match its blocks");
-    m.dataChecks.resize(l.dataBlocks);
+    m.dataChecks.resize(static_cast<std::size_t>(l.dataBlocks));
     for (std::uint32_t& c : m.dataChecks) c = r.u32();
-    m.parityChecks.resize(l.parityBlocks());
+    m.parityChecks.resize(static_cast<std::size_t>(l.parityBlocks()));
     for (std::uint32_t& c : m.parityChecks) c = r.u32();
     return m;
 }

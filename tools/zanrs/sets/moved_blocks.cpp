@@ -34,22 +34,22 @@ void findMovedBlocks(TreeFile& file, std::uint64_t sizeNow, const Entry& e, cons
 
     // The last block, when partial, is compared where it would end the file.
     const std::uint64_t lastWant = e.size - (blocks - 1) * b;
-    if (lastWant < b && at[blocks - 1] == kNowhere && sizeNow >= lastWant) {
+    if (lastWant < b && at[ix(blocks - 1)] == kNowhere && sizeNow >= lastWant) {
         std::memset(block.data(), 0, b);
         const std::uint64_t offset = sizeNow - lastWant;
         const std::uint64_t g = e.firstBlock + blocks - 1;
         if (file.readAt(offset, block.data(), static_cast<std::size_t>(lastWant)) == lastWant &&
-            blockCheck(m.identity, false, g, block.data(), b) == m.dataChecks[g])
-            at[blocks - 1] = offset;
+            blockCheck(m.identity, false, g, block.data(), b) == m.dataChecks[ix(g)])
+            at[ix(blocks - 1)] = offset;
     }
 
     // The whole blocks still lost, by the CRC of their bytes alone.
     std::vector<Target> targets;
     const std::uint64_t whole = lastWant < b ? blocks - 1 : blocks;
     for (std::uint64_t i = 0; i < whole; ++i) {
-        if (at[i] != kNowhere) continue;
+        if (at[ix(i)] != kNowhere) continue;
         const std::uint64_t g = e.firstBlock + i;
-        targets.push_back({m.dataChecks[g] ^ crc32cShift(blockKeyCrc(m.identity, false, g), b), i});
+        targets.push_back({m.dataChecks[ix(g)] ^ crc32cShift(blockKeyCrc(m.identity, false, g), b), i});
     }
     if (targets.empty() || sizeNow < b) return;
     std::sort(targets.begin(), targets.end(), [](const Target& x, const Target& y) { return x.crc < y.crc; });
@@ -73,24 +73,24 @@ void findMovedBlocks(TreeFile& file, std::uint64_t sizeNow, const Entry& e, cons
                                         [](const Target& t, std::uint32_t v) { return t.crc < v; });
             for (; hit != targets.end() && hit->crc == c; ++hit) {
                 const std::size_t i = static_cast<std::size_t>(hit->index);
-                if (count[i] < kPlaces) places[i][count[i]++] = base + w;
+                if (count[ix(i)] < kPlaces) places[ix(i)][count[ix(i)]++] = base + w;
             }
         }
     }
 
     auto holds = [&](std::uint64_t i, std::uint64_t offset) {
-        if (at[i] == offset) return true;
-        for (int c = 0; c < count[i]; ++c)
-            if (places[i][c] == offset) return true;
+        if (at[ix(i)] == offset) return true;
+        for (int c = 0; c < count[ix(i)]; ++c)
+            if (places[ix(i)][c] == offset) return true;
         return false;
     };
     for (const Target& t : targets) {
         const std::uint64_t i = t.index;
-        for (int c = 0; c < count[i] && at[i] == kNowhere; ++c) {
-            const std::uint64_t offset = places[i][c];
+        for (int c = 0; c < count[ix(i)] && at[ix(i)] == kNowhere; ++c) {
+            const std::uint64_t offset = places[ix(i)][c];
             const bool before = i > 0 && offset >= b && holds(i - 1, offset - b);
             const bool after = i + 1 < blocks && holds(i + 1, offset + b);
-            if (before || after) at[i] = offset;
+            if (before || after) at[ix(i)] = offset;
         }
     }
 }

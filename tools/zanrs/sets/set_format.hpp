@@ -129,6 +129,10 @@ struct Locator {
 std::array<std::uint8_t, kLocatorSize> encodeLocator(const Locator& l);
 std::optional<Locator> decodeLocator(const std::uint8_t* data, std::size_t size);
 
+// A block number or count as an index of memory that holds one entry per
+// block (bounded by the manifest's bytes, so it fits).
+inline std::size_t ix(std::uint64_t v) { return static_cast<std::size_t>(v); }
+
 inline std::uint64_t alignUp(std::uint64_t v) { return (v + kAlign - 1) / kAlign * kAlign; }
 
 }  // namespace zanrs::sets

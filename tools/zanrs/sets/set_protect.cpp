@@ -171,10 +171,10 @@ SetProtectSummary protectSet(const std::vector<std::string>& paths, const std::s
         next += e.blocks(b);
         files.push_back(index);
     }
-    m.dataChecks.assign(next, 0);
-    std::vector<std::size_t> fileOfBlock(next);  // index into entries
+    m.dataChecks.assign(ix(next), 0);
+    std::vector<std::size_t> fileOfBlock(ix(next));  // index into entries
     for (const std::size_t index : files)
-        for (std::uint64_t i = 0; i < m.entries[index].blocks(b); ++i) fileOfBlock[m.entries[index].firstBlock + i] = index;
+        for (std::uint64_t i = 0; i < m.entries[index].blocks(b); ++i) fileOfBlock[ix(m.entries[index].firstBlock + i)] = index;
     std::stable_sort(files.begin(), files.end(),
                      [&](std::size_t x, std::size_t y) { return m.entries[x].size > m.entries[y].size; });
     {
@@ -196,7 +196,7 @@ SetProtectSummary protectSet(const std::vector<std::string>& paths, const std::s
                 if (file->readAt(at, bytes.data(), want) != want) changedWhileRead(e.path);
                 hash.update(bytes.data(), want);
                 for (std::uint64_t i = 0; i < count; ++i)
-                    m.dataChecks[e.firstBlock + first + i] =
+                    m.dataChecks[ix(e.firstBlock + first + i)] =
                         blockCheck(m.identity, false, e.firstBlock + first + i, bytes.data() + i * b, b);
             }
             e.digest = hash.finish();
@@ -212,7 +212,7 @@ SetProtectSummary protectSet(const std::vector<std::string>& paths, const std::s
 
     // Where everything lies; the manifest's length does not depend on the
     // offsets it records.
-    m.parityChecks.assign(parityBlocks, 0);
+    m.parityChecks.assign(ix(parityBlocks), 0);
     const std::uint64_t manifestLength = encodeManifest(m).size();
     const std::uint64_t copySpan = alignUp(kCopyHeaderSize + manifestLength);
     m.split = parityBlocks / 2;
@@ -252,7 +252,7 @@ SetProtectSummary protectSet(const std::vector<std::string>& paths, const std::s
                     for (std::uint64_t j = from; j < to; ++j) {
                         const std::uint64_t g = std::uint64_t{i} * l.stripes + j;
                         if (g >= next) continue;
-                        const std::size_t index = fileOfBlock[g];
+                        const std::size_t index = fileOfBlock[ix(g)];
                         const Entry& e = m.entries[index];
                         if (index != openIndex) {
                             open = tree.openRead(e.path);
@@ -263,7 +263,7 @@ SetProtectSummary protectSet(const std::vector<std::string>& paths, const std::s
                         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(b, e.size - at));
                         std::memset(block.data(), 0, b);
                         if (open->readAt(at, block.data(), want) != want ||
-                            blockCheck(m.identity, false, g, block.data(), b) != m.dataChecks[g])
+                            blockCheck(m.identity, false, g, block.data(), b) != m.dataChecks[ix(g)])
                             changedWhileRead(e.path);
                         for (std::uint32_t s = 0; s < l.parityShards; ++s)
                             pointers[s] =
@@ -276,7 +276,7 @@ SetProtectSummary protectSet(const std::vector<std::string>& paths, const std::s
                         const std::uint64_t q = std::uint64_t{s} * l.stripes + j;
                         const std::uint8_t* data =
                             &parity[static_cast<std::size_t>((j - a) * perStripe + std::uint64_t{s} * b)];
-                        m.parityChecks[q] = blockCheck(m.identity, true, q, data, b);
+                        m.parityChecks[ix(q)] = blockCheck(m.identity, true, q, data, b);
                         if (parallelWrites) out.writeAt(m.parityOffset(q), data, b);
                     }
             });

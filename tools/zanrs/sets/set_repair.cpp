@@ -85,8 +85,8 @@ FileReport analyseEntry(const Tree& tree, Analysis& a, std::size_t index) {
     const auto file = st.type == TreeStat::file ? tree.openRead(e.path) : nullptr;
     if (!file && f.state == FileState::intact) f.state = FileState::unsafe;
     const std::uint64_t sizeNow = file ? st.size : kNowhere;
-    a.sizeNow[index] = sizeNow;
-    std::uint64_t* at = &a.dataAt[e.firstBlock];
+    a.sizeNow[ix(index)] = sizeNow;
+    std::uint64_t* at = &a.dataAt[ix(e.firstBlock)];
     const std::uint64_t blocks = e.blocks(b);
     std::vector<std::uint8_t> block(b);
     FileHash hash(m.fileHash);
@@ -95,17 +95,17 @@ FileReport analyseEntry(const Tree& tree, Analysis& a, std::size_t index) {
         const std::uint64_t g = e.firstBlock + i;
         const std::size_t want = bytesOf(e, g, b);
         const bool read = file && readBlockAt(*file, i * b, want, b, block.data(), sizeNow);
-        const bool good = read && blockCheck(m.identity, false, g, block.data(), b) == m.dataChecks[g];
+        const bool good = read && blockCheck(m.identity, false, g, block.data(), b) == m.dataChecks[ix(g)];
         if (read) hash.update(block.data(), want);
-        at[i] = good ? i * b : kNowhere;
+        at[ix(i)] = good ? i * b : kNowhere;
         if (!good) ++bad;
     }
     // Checks that all pass over bytes of another hash: trust none.
     if (f.state == FileState::intact && bad == 0 && hash.finish() != e.digest) {
-        for (std::uint64_t i = 0; i < blocks; ++i) at[i] = kNowhere;
+        for (std::uint64_t i = 0; i < blocks; ++i) at[ix(i)] = kNowhere;
         f.badBlocks = blocks;
         f.state = FileState::damaged;
-        a.trustNone[index] = 1;
+        a.trustNone[ix(index)] = 1;
         return f;
     }
     f.badBlocks = bad;
@@ -125,17 +125,17 @@ void findMoved(const Tree& tree, Analysis& a, std::vector<FileReport>& files, un
     const std::uint32_t b = l.blockSize;
     std::vector<std::uint32_t> badIn(l.stripes, 0);
     for (std::uint64_t g = 0; g < l.dataBlocks; ++g)
-        if (a.dataAt[g] == kNowhere) ++badIn[g % l.stripes];
+        if (a.dataAt[ix(g)] == kNowhere) ++badIn[ix(g % l.stripes)];
     for (std::uint64_t q = 0; q < l.parityBlocks(); ++q)
-        if (!a.set.parityGood[q]) ++badIn[q % l.stripes];
+        if (!a.set.parityGood[ix(q)]) ++badIn[ix(q % l.stripes)];
     std::vector<std::size_t> scan;
     for (std::size_t index = 0; index < files.size(); ++index) {
         const FileReport& f = files[index];
-        if (f.entry.kind != EntryKind::file || f.badBlocks == 0 || a.sizeNow[index] == kNowhere || a.trustNone[index])
+        if (f.entry.kind != EntryKind::file || f.badBlocks == 0 || a.sizeNow[ix(index)] == kNowhere || a.trustNone[ix(index)])
             continue;
         bool wanted = f.state == FileState::changed;
         for (std::uint64_t g = f.entry.firstBlock; !wanted && g < f.entry.firstBlock + f.entry.blocks(b); ++g)
-            wanted = a.dataAt[g] == kNowhere && badIn[g % l.stripes] > l.parityShards;
+            wanted = a.dataAt[ix(g)] == kNowhere && badIn[ix(g % l.stripes)] > l.parityShards;
         if (wanted) scan.push_back(index);
     }
     if (scan.empty()) return;
@@ -144,11 +144,11 @@ void findMoved(const Tree& tree, Analysis& a, std::vector<FileReport>& files, un
         FileReport& f = files[scan[t]];
         const auto file = tree.openRead(f.entry.path);
         if (!file) return;
-        std::uint64_t* at = &a.dataAt[f.entry.firstBlock];
-        findMovedBlocks(*file, a.sizeNow[scan[t]], f.entry, m, at);
+        std::uint64_t* at = &a.dataAt[ix(f.entry.firstBlock)];
+        findMovedBlocks(*file, a.sizeNow[ix(scan[t])], f.entry, m, at);
         f.badBlocks = 0;
         for (std::uint64_t i = 0; i < f.entry.blocks(b); ++i)
-            if (at[i] == kNowhere) ++f.badBlocks;
+            if (at[ix(i)] == kNowhere) ++f.badBlocks;
     });
 }
 
@@ -209,11 +209,11 @@ public:
         pool.run(stripes.size(), [&](std::size_t t, unsigned w) { stripe(stripes[t], *scratch[w]); });
     }
 
-    bool recovered(std::uint64_t g) const { return recovered_[g] != 0; }
+    bool recovered(std::uint64_t g) const { return recovered_[ix(g)] != 0; }
 
 private:
     std::uint64_t dataBlock(std::uint32_t i, std::uint32_t j) const { return std::uint64_t{i} * l_.stripes + j; }
-    bool dataGood(std::uint64_t g) const { return g >= l_.dataBlocks || a_.dataAt[g] != kNowhere; }
+    bool dataGood(std::uint64_t g) const { return g >= l_.dataBlocks || a_.dataAt[ix(g)] != kNowhere; }
 
     std::vector<std::uint32_t> lostData(std::uint32_t j) const {
         std::vector<std::uint32_t> out;
@@ -224,9 +224,9 @@ private:
 
     // Whether a lost data block has bytes at its place at all.
     bool present(std::uint64_t g) const {
-        const std::uint32_t index = a_.owner[g];
+        const std::uint32_t index = a_.owner[ix(g)];
         const Entry& e = m_.entries[index];
-        const std::uint64_t sizeNow = a_.sizeNow[index];
+        const std::uint64_t sizeNow = a_.sizeNow[ix(index)];
         return sizeNow != kNowhere && (g - e.firstBlock) * l_.blockSize + bytesOf(e, g, l_.blockSize) <= sizeNow;
     }
 
@@ -235,11 +235,11 @@ private:
     bool readData(StripeScratch& s, std::uint64_t g, std::uint64_t at, std::uint8_t* out, std::size_t size) const {
         std::memset(out, 0, size);
         if (g >= l_.dataBlocks) return true;
-        const Entry& e = m_.entries[a_.owner[g]];
+        const Entry& e = m_.entries[a_.owner[ix(g)]];
         const std::uint64_t want = bytesOf(e, g, l_.blockSize);
         if (at >= want) return true;
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size, want - at));
-        const std::uint64_t base = a_.dataAt[g] != kNowhere ? a_.dataAt[g] : (g - e.firstBlock) * l_.blockSize;
+        const std::uint64_t base = a_.dataAt[ix(g)] != kNowhere ? a_.dataAt[ix(g)] : (g - e.firstBlock) * l_.blockSize;
         TreeFile* file = s.originals.get(e);
         return file && file->readAt(base + at, out, n) == n;
     }
@@ -262,7 +262,7 @@ private:
         }
         for (std::uint32_t i = 0; i < p; ++i) {
             const std::uint64_t q = std::uint64_t{i} * l_.stripes + j;
-            if (a_.set.parityGood[q]) continue;
+            if (a_.set.parityGood[ix(q)]) continue;
             allBad.push_back(static_cast<std::int32_t>(k + i));
             parityBad.push_back(static_cast<std::int32_t>(k + i));
             if (m_.parityOffset(q) + b > a_.set.fileSize) absent.push_back(static_cast<std::int32_t>(k + i));
@@ -308,7 +308,7 @@ private:
                                            : readParity(std::uint64_t{i - k} * l_.stripes + j, at, part[i], chunk);
                     // A survivor must be read whole; a lost block's bytes are
                     // what there is.
-                    if (!got && (i >= k ? a_.set.parityGood[std::uint64_t{i - k} * l_.stripes + j]
+                    if (!got && (i >= k ? a_.set.parityGood[ix(std::uint64_t{i - k} * l_.stripes + j)]
                                         : dataGood(dataBlock(i, j))))
                         read = false;
                 }
@@ -324,9 +324,9 @@ private:
         for (std::size_t t = 0; t < lost.size(); ++t) {
             const std::uint64_t g = dataBlock(lost[t], j);
             // A recovered block must check like the original did.
-            if (blockCheck(m_.identity, false, g, current[t].data(), b) != m_.dataChecks[g]) continue;
-            recovered_[g] = 1;
-            if (keep_[g]) rebuilt_.put(g, current[t].data());
+            if (blockCheck(m_.identity, false, g, current[t].data(), b) != m_.dataChecks[ix(g)]) continue;
+            recovered_[ix(g)] = 1;
+            if (keep_[ix(g)]) rebuilt_.put(g, current[t].data());
         }
     }
 
@@ -360,15 +360,15 @@ SetReport run(const std::string& recoveryFile, bool write, bool restoreChanged, 
 
     // Every entry checked, the largest files first so the threads finish
     // together.
-    a.dataAt.assign(l.dataBlocks, kNowhere);
-    a.owner.assign(l.dataBlocks, 0);
+    a.dataAt.assign(ix(l.dataBlocks), kNowhere);
+    a.owner.assign(ix(l.dataBlocks), 0);
     a.sizeNow.assign(m.entries.size(), kNowhere);
     a.trustNone.assign(m.entries.size(), 0);
     for (std::size_t index = 0; index < m.entries.size(); ++index) {
         const Entry& e = m.entries[index];
         if (e.kind == EntryKind::file)
             for (std::uint64_t g = e.firstBlock; g < e.firstBlock + e.blocks(b); ++g)
-                a.owner[g] = static_cast<std::uint32_t>(index);
+                a.owner[ix(g)] = static_cast<std::uint32_t>(index);
     }
     std::vector<std::size_t> order(m.entries.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -392,24 +392,24 @@ SetReport run(const std::string& recoveryFile, bool write, bool restoreChanged, 
     // needs their blocks.
     std::vector<std::uint32_t> lostIn(l.stripes, 0);
     for (std::uint64_t g = 0; g < l.dataBlocks; ++g)
-        if (a.dataAt[g] == kNowhere) {
-            ++lostIn[g % l.stripes];
+        if (a.dataAt[ix(g)] == kNowhere) {
+            ++lostIn[ix(g % l.stripes)];
             ++report.dataBlocksBad;
         }
     std::vector<std::uint32_t> badIn = lostIn;
     for (std::uint64_t q = 0; q < l.parityBlocks(); ++q)
-        if (!a.set.parityGood[q]) ++badIn[q % l.stripes];
-    std::vector<bool> keep(l.dataBlocks, false), stripeWanted(l.stripes, false);
+        if (!a.set.parityGood[ix(q)]) ++badIn[ix(q % l.stripes)];
+    std::vector<bool> keep(ix(l.dataBlocks), false), stripeWanted(l.stripes, false);
     for (const FileReport& f : report.files)
         if (wanted(f))
             for (std::uint64_t g = f.entry.firstBlock; g < f.entry.firstBlock + f.entry.blocks(b); ++g)
-                if (a.dataAt[g] == kNowhere) {
-                    keep[g] = true;
-                    stripeWanted[g % l.stripes] = true;
+                if (a.dataAt[ix(g)] == kNowhere) {
+                    keep[ix(g)] = true;
+                    stripeWanted[ix(g % l.stripes)] = true;
                 }
     std::vector<std::uint32_t> stripes;
     for (std::uint32_t j = 0; j < l.stripes; ++j)
-        if (lostIn[j] > 0 && (badIn[j] > l.parityShards || stripeWanted[j])) stripes.push_back(j);
+        if (lostIn[ix(j)] > 0 && (badIn[ix(j)] > l.parityShards || stripeWanted[ix(j)])) stripes.push_back(j);
     RebuiltBlocks rebuilt(b);
     std::unique_ptr<StripeCode> code;
     if (l.dataBlocks > 0) code = std::make_unique<StripeCode>(static_cast<int>(l.dataShards), static_cast<int>(l.parityShards));
@@ -417,11 +417,11 @@ SetReport run(const std::string& recoveryFile, bool write, bool restoreChanged, 
     recovering.run(stripes, threads);
 
     auto obtainable = [&](std::uint64_t g) {
-        return a.dataAt[g] != kNowhere || recovering.recovered(g) ||
-               (badIn[g % l.stripes] <= l.parityShards && !stripeWanted[g % l.stripes]);
+        return a.dataAt[ix(g)] != kNowhere || recovering.recovered(g) ||
+               (badIn[ix(g % l.stripes)] <= l.parityShards && !stripeWanted[ix(g % l.stripes)]);
     };
     for (std::uint32_t j = 0; j < l.stripes; ++j) {
-        if (badIn[j] <= l.parityShards || lostIn[j] == 0) continue;
+        if (badIn[ix(j)] <= l.parityShards || lostIn[ix(j)] == 0) continue;
         for (std::uint32_t i = 0; i < l.dataShards; ++i) {
             const std::uint64_t g = std::uint64_t{i} * l.stripes + j;
             if (g < l.dataBlocks && !obtainable(g)) {
@@ -464,16 +464,16 @@ SetReport run(const std::string& recoveryFile, bool write, bool restoreChanged, 
         std::vector<std::uint8_t> block(b);
         try {
             for (std::uint64_t g = e.firstBlock; g < e.firstBlock + e.blocks(b); ++g)
-                if (a.dataAt[g] == kNowhere && !rebuilt.has(g))
+                if (a.dataAt[ix(g)] == kNowhere && !rebuilt.has(g))
                     throw IoError("a rebuilt block does not match its check");
             auto out = tree.replace(e.path);
             std::unique_ptr<TreeFile> in = tree.openRead(e.path);
             FileHash hash(m.fileHash);
             for (std::uint64_t g = e.firstBlock; g < e.firstBlock + e.blocks(b); ++g) {
                 const std::size_t size = bytesOf(e, g, b);
-                if (a.dataAt[g] != kNowhere) {
-                    if (!in || !readBlockAt(*in, a.dataAt[g], size, b, block.data(), a.sizeNow[writes[t]]) ||
-                        blockCheck(m.identity, false, g, block.data(), b) != m.dataChecks[g])
+                if (a.dataAt[ix(g)] != kNowhere) {
+                    if (!in || !readBlockAt(*in, a.dataAt[ix(g)], size, b, block.data(), a.sizeNow[ix(writes[t])]) ||
+                        blockCheck(m.identity, false, g, block.data(), b) != m.dataChecks[ix(g)])
                         throw IoError("the file changed while it was being repaired");
                 } else {
                     rebuilt.get(g, block.data());

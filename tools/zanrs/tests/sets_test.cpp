@@ -623,33 +623,33 @@ using Damage = std::function<void(const fs::path& root, const Pristine& p)>;
 Damage onFile(const char* name, std::function<void(Bytes&)> change) {
     return [=](const fs::path& root, const Pristine&) { edit(root / name, change); };
 }
-std::function<void(Bytes&)> hole(std::uint64_t at, std::uint64_t size) {
-    return [=](Bytes& f) { std::fill(f.begin() + at, f.begin() + std::min<std::uint64_t>(f.size(), at + size), 0); };
+std::function<void(Bytes&)> hole(std::size_t at, std::size_t size) {
+    return [=](Bytes& f) { std::fill(f.begin() + at, f.begin() + std::min(f.size(), at + size), 0); };
 }
-std::function<void(Bytes&)> insert(std::uint64_t at, std::uint64_t size) {
+std::function<void(Bytes&)> insert(std::size_t at, std::size_t size) {
     return [=](Bytes& f) {
         const Bytes more = randomBytes(size, 99);
         f.insert(f.begin() + at, more.begin(), more.end());
     };
 }
-std::function<void(Bytes&)> erase(std::uint64_t at, std::uint64_t size) {
+std::function<void(Bytes&)> erase(std::size_t at, std::size_t size) {
     return [=](Bytes& f) { f.erase(f.begin() + at, f.begin() + at + size); };
 }
-std::function<void(Bytes&)> duplicate(std::uint64_t from, std::uint64_t size, std::uint64_t to) {
+std::function<void(Bytes&)> duplicate(std::size_t from, std::size_t size, std::size_t to) {
     return [=](Bytes& f) {
         const Bytes copy(f.begin() + from, f.begin() + from + size);
         f.insert(f.begin() + to, copy.begin(), copy.end());
     };
 }
-std::function<void(Bytes&)> swapped(std::uint64_t a, std::uint64_t b, std::uint64_t size) {
+std::function<void(Bytes&)> swapped(std::size_t a, std::size_t b, std::size_t size) {
     return [=](Bytes& f) { std::swap_ranges(f.begin() + a, f.begin() + a + size, f.begin() + b); };
 }
 // Every byte replaced by another with probability `rate`.
 std::function<void(Bytes&)> byteErrors(double rate, unsigned seed) {
     return [=](Bytes& f) {
         std::mt19937_64 rng(seed);
-        std::geometric_distribution<std::uint64_t> gap(rate);
-        for (std::uint64_t at = gap(rng); at < f.size(); at += gap(rng) + 1)
+        std::geometric_distribution<std::size_t> gap(rate);
+        for (std::size_t at = gap(rng); at < f.size(); at += gap(rng) + 1)
             f[at] ^= static_cast<std::uint8_t>(1 + rng() % 255);
     };
 }
@@ -679,8 +679,10 @@ Damage pagesPerStripe(std::uint32_t count, std::uint32_t extra = 0) {
         }
         for (const auto& [file, offsets] : zeroed)
             edit(root / file, [&, &offsets = offsets](Bytes& f) {
-                for (const std::uint64_t o : offsets)
-                    std::fill(f.begin() + o, f.begin() + std::min<std::uint64_t>(f.size(), o + l.blockSize), 0);
+                for (const std::uint64_t o : offsets) {
+                    const std::size_t from = static_cast<std::size_t>(o);
+                    std::fill(f.begin() + from, f.begin() + std::min<std::size_t>(f.size(), from + l.blockSize), 0);
+                }
             });
     };
 }

@@ -785,7 +785,13 @@ std::vector<DamageRow> damageRows() {
          onRecovery(swapped(200000, 1800000, 256 * KiB)), "", 130},
         {"recovery file: two holes", Target::recoveryFile, Expect::nothingToRepair,
          both(onRecovery(hole(100000, 300 * KiB)), onRecovery(hole(1900000, 200 * KiB))), "", 128},
-        {"recovery file: 4 KiB pages scattered", Target::recoveryFile, Expect::nothingToRepair, parityHole(3, 1), "", 27},
+        {"recovery file: 60 4 KiB pages scattered over its parity", Target::recoveryFile, Expect::nothingToRepair,
+         [](const fs::path& root, const Pristine& p) {
+             std::mt19937 rng(60);
+             for (int i = 0; i < 60; ++i)
+                 zeroRange(root / "set.zrs", p.manifest.parityOffset(rng() % p.manifest.layout.parityBlocks()), 4096);
+         },
+         "", 60},
         // The three manifest copies (about 27 KB each) carry no correction
         // of their own: byte errors at 0.1% hit every one of them.
         {"recovery file: random byte errors at 0.1% leave no manifest copy", Target::recoveryFile,

@@ -13,7 +13,7 @@ namespace zanrs::sets {
 namespace {
 
 // Windows checked at a time (their CRCs are held: four bytes each).
-constexpr std::size_t kWindows = std::size_t{1} << 20;
+constexpr std::size_t kWindows = std::size_t{1} << 18;
 // Candidate places kept per block: a block of a common content (zeros)
 // matches everywhere that content is, and any of its places will do.
 constexpr int kPlaces = 4;

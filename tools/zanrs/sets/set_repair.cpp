@@ -24,7 +24,7 @@ namespace {
 // Columns of every shard of a stripe held at a time.
 constexpr std::uint64_t kColumnChunk = 16 * 1024;
 // The blocks of all stripes being recovered at once stay within this.
-constexpr std::uint64_t kRecoveryMemory = std::uint64_t{128} << 20;
+constexpr std::uint64_t kRecoveryMemory = std::uint64_t{96} << 20;
 // A stripe is corrected (its lost blocks all held) only up to this.
 constexpr std::uint64_t kCorrectMemory = std::uint64_t{64} << 20;
 // Files written at once.

@@ -78,21 +78,37 @@ void findMovedBlocks(TreeFile& file, std::uint64_t sizeNow, const Entry& e, cons
         }
     }
 
-    auto holds = [&](std::uint64_t i, std::uint64_t offset) {
+    // Block i lies at `offset` when its check holds there (zeros past the
+    // bytes a partial last block has).
+    auto holdsAt = [&](std::uint64_t i, std::uint64_t offset) {
         if (at[ix(i)] == offset) return true;
-        for (int c = 0; c < count[ix(i)]; ++c)
-            if (places[ix(i)][c] == offset) return true;
-        return false;
+        const std::uint64_t g = e.firstBlock + i;
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(b, e.size - i * b));
+        if (offset > sizeNow || want > sizeNow - offset) return false;
+        std::memset(block.data(), 0, b);
+        return file.readAt(offset, block.data(), want) == want &&
+               blockCheck(m.identity, false, g, block.data(), b) == m.dataChecks[ix(g)];
     };
+    // A place found by the scan counts when a neighbour holds next to it.
     for (const Target& t : targets) {
         const std::uint64_t i = t.index;
         for (int c = 0; c < count[ix(i)] && at[ix(i)] == kNowhere; ++c) {
             const std::uint64_t offset = places[ix(i)][c];
-            const bool before = i > 0 && offset >= b && holds(i - 1, offset - b);
-            const bool after = i + 1 < blocks && holds(i + 1, offset + b);
+            const bool before = i > 0 && offset >= b && holdsAt(i - 1, offset - b);
+            const bool after = i + 1 < blocks && holdsAt(i + 1, offset + b);
             if (before || after) at[ix(i)] = offset;
         }
     }
+    // Runs grown from the blocks placed: the next block is looked for right
+    // after its neighbour (this finds blocks of a content repeated all over
+    // the file, zeros say, whose few places kept above may lie elsewhere).
+    for (std::uint64_t i = 1; i < blocks; ++i)
+        if (at[ix(i)] == kNowhere && at[ix(i - 1)] != kNowhere && holdsAt(i, at[ix(i - 1)] + b))
+            at[ix(i)] = at[ix(i - 1)] + b;
+    for (std::uint64_t i = blocks - 1; i-- > 0;)
+        if (at[ix(i)] == kNowhere && at[ix(i + 1)] != kNowhere && at[ix(i + 1)] >= b &&
+            holdsAt(i, at[ix(i + 1)] - b))
+            at[ix(i)] = at[ix(i + 1)] - b;
 }
 
 }  // namespace zanrs::sets

@@ -344,6 +344,25 @@ TEST_F(Sets, ThreadsChangeNoByte) {
     EXPECT_EQ(cli({"verify", "-j", "0", set()}), 2);
 }
 
+// Blocks of one common content (zeros) match at every place that content
+// is; any of them will do. A file of runs of zero blocks between random
+// ones, 1000 bytes inserted near its front, comes back byte for byte.
+TEST_F(Sets, ChangedFileOfRepeatedBlocksIsRestored) {
+    Bytes data = randomBytes(3u << 20, 21);
+    for (std::size_t at = 0; at < data.size(); at += 96 * 1024)
+        std::fill(data.begin() + at, data.begin() + std::min(data.size(), at + 64 * 1024), 0);
+    writeFile(root_ / "tree/a/big.bin", data);
+    original_ = snapshot(root_ / "tree");
+    ASSERT_EQ(protect(), 0) << err_;
+    edit(root_ / "tree/a/big.bin", [](Bytes& f) { f.insert(f.begin() + 100000, 1000, std::uint8_t{7}); });
+    const auto r = zanrs::sets::verifySet(set());
+    EXPECT_EQ(file(r, "tree/a/big.bin").state, FileState::changed);
+    EXPECT_LE(file(r, "tree/a/big.bin").badBlocks, 1u) << "blocks not found after the insertion";
+    ASSERT_EQ(cli({"repair", "--restore-changed", set()}), 0) << err_;
+    fs::remove(root_ / "tree/a/big.bin.1");
+    expectOriginal();
+}
+
 // Repaired files get back their mode and time.
 TEST_F(Sets, RepairRestoresModeAndTime) {
     const auto time = fs::last_write_time(root_ / "tree/small");

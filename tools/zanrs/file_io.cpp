@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <time.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -78,9 +79,14 @@ bool isRegular(const StatBuffer& st) {
 // Only an end that nothing can catch (SIGKILL, a crash of the machine) can
 // leave one behind; its name (".NAME.zanrs-PID-N.tmp") is never one that a
 // later run reads or renames.
-constexpr int kSlots = 4;
+constexpr int kSlots = 64;
 constexpr std::size_t kPathMax = 4096;
+#ifdef _WIN32
+wchar_t gTemporary[kSlots][kPathMax];
+#else
 char gTemporary[kSlots][kPathMax];
+volatile std::sig_atomic_t gTemporaryDirectory[kSlots];  // what the name is relative to
+#endif
 volatile std::sig_atomic_t gTemporaryFd[kSlots];  // open descriptor, or -1 (Windows closes it first)
 volatile std::sig_atomic_t gTemporaryUsed[kSlots];
 std::mutex gSlotsMutex;
@@ -91,8 +97,10 @@ void removeTemporaries() {
 #ifdef _WIN32
         // An open file cannot be deleted there.
         if (gTemporaryFd[i] >= 0) ZANRS_CLOSE(gTemporaryFd[i]);
+        DeleteFileW(gTemporary[i]);
+#else
+        unlinkat(gTemporaryDirectory[i], gTemporary[i], 0);
 #endif
-        ZANRS_UNLINK(gTemporary[i]);
     }
 }
 
@@ -111,14 +119,6 @@ void installHandlers() {
     static const bool installed = SetConsoleCtrlHandler(endOnConsoleEvent, TRUE) != 0;
     (void)installed;
 }
-
-class SignalsHeld {
-public:
-    SignalsHeld() : lock_(gCreating) {}
-
-private:
-    std::lock_guard<std::mutex> lock_;
-};
 #else
 // Every signal whose default action ends the process and that a handler
 // can catch. The faults come last: they are not held back while a
@@ -143,8 +143,24 @@ const int kEndingSignals[] = {
 };
 const int kFaultSignals[] = {SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGSYS, SIGTRAP};
 
+// Threads creating a temporary file right now (each with the ending
+// signals held back), and whether a handler is ending the process. A
+// handler on another thread waits for those creations to be registered;
+// a creation that starts after it does not make its file.
+std::atomic<int> gCreatingNow{0};
+std::atomic<int> gEnding{0};
+thread_local int tCreating = 0;
+
+void pauseBriefly() {
+    struct timespec t {0, 100000};
+    nanosleep(&t, nullptr);
+}
+
 extern "C" void removeTemporariesAndEnd(int signal) {
     const int saved = errno;
+    gEnding.store(1);
+    if (tCreating == 0)
+        for (int i = 0; i < 20000 && gCreatingNow.load() != 0; ++i) pauseBriefly();
     removeTemporaries();
     // End as the signal would have: the default action, delivered now.
     struct sigaction action {};
@@ -195,70 +211,119 @@ void installHandlers() {
     }();
     (void)installed;
 }
-
-// Holds back the asynchronous ending signals on this thread between
-// creating a temporary file and registering it.
-class SignalsHeld {
-public:
-    SignalsHeld() {
-        const sigset_t set = endingSet();
-        pthread_sigmask(SIG_BLOCK, &set, &previous_);
-    }
-    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-    SignalsHeld(const SignalsHeld&) = delete;
-    SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-private:
-    sigset_t previous_;
-};
 #endif
 
-void registerTemporary(const std::string& name, int fd) {
-    if (name.size() >= kPathMax) return;
+#ifdef _WIN32
+int registerSlot(const std::wstring& name, int fd) {
+    if (name.size() >= kPathMax) return -1;
+    std::lock_guard<std::mutex> lock(gSlotsMutex);
+    for (int i = 0; i < kSlots; ++i) {
+        if (gTemporaryUsed[i]) continue;
+        std::memcpy(gTemporary[i], name.c_str(), (name.size() + 1) * sizeof(wchar_t));
+        gTemporaryFd[i] = fd;
+        gTemporaryUsed[i] = 1;
+        return i;
+    }
+    return -1;
+}
+
+std::wstring wide(const std::string& name) {
+    const int n = MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, nullptr, 0);
+    if (n <= 0) return std::wstring();
+    std::wstring w(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, w.data(), n);
+    w.resize(static_cast<std::size_t>(n - 1));
+    return w;
+}
+#else
+int registerSlot(int directory, const std::string& name, int fd) {
+    if (name.size() >= kPathMax) return -1;
     std::lock_guard<std::mutex> lock(gSlotsMutex);
     for (int i = 0; i < kSlots; ++i) {
         if (gTemporaryUsed[i]) continue;
         std::memcpy(gTemporary[i], name.c_str(), name.size() + 1);
+        gTemporaryDirectory[i] = directory;
         gTemporaryFd[i] = fd;
         gTemporaryUsed[i] = 1;
-        return;
+        return i;
     }
+    return -1;
 }
-
-void setTemporaryDescriptor(const std::string& name, int fd) {
-    std::lock_guard<std::mutex> lock(gSlotsMutex);
-    for (int i = 0; i < kSlots; ++i)
-        if (gTemporaryUsed[i] && name == gTemporary[i]) gTemporaryFd[i] = fd;
-}
-
-void forgetTemporary(const std::string& name) {
-    std::lock_guard<std::mutex> lock(gSlotsMutex);
-    for (int i = 0; i < kSlots; ++i)
-        if (gTemporaryUsed[i] && name == gTemporary[i]) gTemporaryUsed[i] = 0;
-}
+#endif
 
 std::atomic<unsigned> gCounter{0};
 
 // Creates a new file in `directory` named after `stem`, registered for
 // removal on a signal, and returns its descriptor.
-int createTemporary(const std::filesystem::path& directory, const std::string& stem, std::string& name) {
-    installHandlers();
-    const SignalsHeld held;
+int createTemporary(const std::filesystem::path& directory, const std::string& stem, std::string& name, int& slot) {
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        std::string file = ".";
-        file.append(stem).append(".zanrs-").append(std::to_string(ZANRS_GETPID()));
-        file.append("-").append(std::to_string(gCounter.fetch_add(1))).append(".tmp");
-        const std::filesystem::path path = directory / file;
+        const std::filesystem::path path = directory / temporaryFileName(stem);
         name = path.string();
+        TemporaryCreation creating;
         const int fd = ZANRS_OPEN(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_BINARY, 0666);
         if (fd >= 0) {
-            registerTemporary(name, fd);
+#ifdef _WIN32
+            slot = creating.add(path.wstring(), fd);
+#else
+            slot = creating.add(AT_FDCWD, name, fd);
+#endif
             return fd;
         }
         if (errno != EEXIST) fail(name, "cannot create a temporary file", errno);
     }
     fail(name, "cannot create a temporary file", EEXIST);
 }
+
+}  // namespace
+
+std::string temporaryFileName(const std::string& base) {
+    std::string file = ".";
+    file.append(base).append(".zanrs-").append(std::to_string(ZANRS_GETPID()));
+    file.append("-").append(std::to_string(gCounter.fetch_add(1))).append(".tmp");
+    return file;
+}
+
+#ifdef _WIN32
+TemporaryCreation::TemporaryCreation() {
+    installHandlers();
+    gCreating.lock();
+}
+TemporaryCreation::~TemporaryCreation() { gCreating.unlock(); }
+int TemporaryCreation::add(const std::wstring& path, int fd) { return registerSlot(path, fd); }
+#else
+TemporaryCreation::TemporaryCreation() {
+    installHandlers();
+    const sigset_t set = endingSet();
+    pthread_sigmask(SIG_BLOCK, &set, &previous_);
+    ++tCreating;
+    gCreatingNow.fetch_add(1);
+    // A handler is already ending the process: make nothing more.
+    while (gEnding.load() != 0) {
+        gCreatingNow.fetch_sub(1);
+        for (;;) pauseBriefly();
+    }
+}
+TemporaryCreation::~TemporaryCreation() {
+    gCreatingNow.fetch_sub(1);
+    --tCreating;
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+int TemporaryCreation::add(int directory, const std::string& name, int fd) { return registerSlot(directory, name, fd); }
+#endif
+
+void setTemporaryDescriptor(int slot, int fd) {
+    if (slot < 0 || slot >= kSlots) return;
+    std::lock_guard<std::mutex> lock(gSlotsMutex);
+    gTemporaryFd[slot] = fd;
+}
+
+void forgetTemporary(int slot) {
+    if (slot < 0 || slot >= kSlots) return;
+    std::lock_guard<std::mutex> lock(gSlotsMutex);
+    gTemporaryUsed[slot] = 0;
+}
+
+namespace {
 
 void writeAll(int fd, const std::uint8_t* data, std::size_t size, const std::string& name) {
     while (size > 0) {
@@ -358,7 +423,7 @@ OutputFile::OutputFile(const std::string& name) : name_(name) {
     }
     const std::filesystem::path path(name);
     const std::filesystem::path directory = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    fd_ = createTemporary(directory, path.filename().string(), temporary_);
+    fd_ = createTemporary(directory, path.filename().string(), temporary_, slot_);
 #ifndef _WIN32
     if (exists) fchmod(fd_, st.st_mode & 07777);
 #else
@@ -369,11 +434,11 @@ OutputFile::OutputFile(const std::string& name) : name_(name) {
 OutputFile::~OutputFile() {
     if (toStandardOutput_ || committed_) return;
     if (fd_ >= 0) {
-        setTemporaryDescriptor(temporary_, -1);
+        setTemporaryDescriptor(slot_, -1);
         ZANRS_CLOSE(fd_);
     }
     ZANRS_UNLINK(temporary_.c_str());
-    forgetTemporary(temporary_);
+    forgetTemporary(slot_);
 }
 
 void OutputFile::write(const std::uint8_t* data, std::size_t size) {
@@ -500,13 +565,13 @@ void OutputFile::commit() {
     if (ZANRS_SYNC(fd_) != 0) fail(name_, "cannot flush to the device", errno);
     const int fd = fd_;
     fd_ = -1;
-    setTemporaryDescriptor(temporary_, -1);
+    setTemporaryDescriptor(slot_, -1);
     if (ZANRS_CLOSE(fd) != 0) fail(name_, "write failed", errno);
     std::error_code ec;
     std::filesystem::rename(temporary_, name_, ec);
     if (ec) fail(name_, "cannot rename the temporary file " + temporary_ + " to it", ec.value());
     committed_ = true;
-    forgetTemporary(temporary_);
+    forgetTemporary(slot_);
 #ifndef _WIN32
     // The rename itself reaches the device with the directory.
     const std::filesystem::path path(name_);
@@ -530,7 +595,7 @@ SpooledInput::SpooledInput() {
     std::error_code ec;
     std::filesystem::path directory = std::filesystem::temp_directory_path(ec);
     if (ec) directory = ".";
-    const int fd = createTemporary(directory, "stdin", name_);
+    const int fd = createTemporary(directory, "stdin", name_, slot_);
     try {
         InputFile in("-");
         std::uint8_t buffer[1 << 16];
@@ -540,23 +605,23 @@ SpooledInput::SpooledInput() {
             writeAll(fd, buffer, got, name_);
         }
     } catch (...) {
-        setTemporaryDescriptor(name_, -1);
+        setTemporaryDescriptor(slot_, -1);
         ZANRS_CLOSE(fd);
         ZANRS_UNLINK(name_.c_str());
-        forgetTemporary(name_);
+        forgetTemporary(slot_);
         throw;
     }
-    setTemporaryDescriptor(name_, -1);
+    setTemporaryDescriptor(slot_, -1);
     ZANRS_CLOSE(fd);
     file_.emplace(name_);
-    setTemporaryDescriptor(name_, file_->descriptor());
+    setTemporaryDescriptor(slot_, file_->descriptor());
 }
 
 SpooledInput::~SpooledInput() {
-    setTemporaryDescriptor(name_, -1);
+    setTemporaryDescriptor(slot_, -1);
     file_.reset();
     ZANRS_UNLINK(name_.c_str());
-    forgetTemporary(name_);
+    forgetTemporary(slot_);
 }
 
 }  // namespace zanrs

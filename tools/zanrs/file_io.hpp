@@ -12,6 +12,10 @@
 #include <optional>
 #include <string>
 
+#ifndef _WIN32
+#include <signal.h>
+#endif
+
 #include "engine.hpp"
 
 namespace zanrs {
@@ -76,6 +80,7 @@ public:
 private:
     std::string name_;
     std::string temporary_;
+    int slot_ = -1;
     int fd_ = -1;
     bool toStandardOutput_ = false;
     bool committed_ = false;
@@ -100,7 +105,50 @@ public:
 
 private:
     std::string name_;
+    int slot_ = -1;
     std::optional<InputFile> file_;
 };
+
+// ---- The registry of temporary files ------------------------------------
+// Every temporary file of the process (an output being written, standard
+// input spooled, a set's file being repaired) is registered here while it
+// exists, and removed when a catchable ending signal (or, on Windows, a
+// console event) ends the process: one set of handlers, installed with the
+// first registration, that removes them all and ends the process as the
+// signal would have. Signals ignored or handled by someone else are left.
+
+// The name of a new temporary file beside `base`: ".BASE.zanrs-PID-N.tmp",
+// N counting up in this process.
+std::string temporaryFileName(const std::string& base);
+
+// While one lives, this thread is creating a temporary file: the ending
+// signals are held back on it, and a handler running on another thread
+// waits until the file is registered (on Windows the console handler
+// waits). Create the file, then add() it before this ends.
+class TemporaryCreation {
+public:
+    TemporaryCreation();
+    ~TemporaryCreation();
+    TemporaryCreation(const TemporaryCreation&) = delete;
+    TemporaryCreation& operator=(const TemporaryCreation&) = delete;
+    // Registers the file and returns its slot (-1 when all are taken).
+#ifdef _WIN32
+    int add(const std::wstring& path, int fd);
+#else
+    // `name` is relative to the directory descriptor `directory` (AT_FDCWD:
+    // a path), which stays open until the file is forgotten.
+    int add(int directory, const std::string& name, int fd);
+
+private:
+    sigset_t previous_;
+#endif
+};
+
+// The open descriptor of a registered file (-1 once closed): Windows
+// deletes no open file, so its handler closes it first.
+void setTemporaryDescriptor(int slot, int fd);
+// The file was renamed into place or removed: no longer removed on a
+// signal.
+void forgetTemporary(int slot);
 
 }  // namespace zanrs

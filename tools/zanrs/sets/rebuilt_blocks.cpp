@@ -11,13 +11,20 @@ RebuiltBlocks::~RebuiltBlocks() {
     if (file_) std::fclose(file_);
 }
 
+bool RebuiltBlocks::has(std::uint64_t g) const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return holds(g);
+}
+
 void RebuiltBlocks::put(std::uint64_t g, const std::uint8_t* data) {
-    if (has(g)) return;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (holds(g)) return;
     if ((memory_.size() + 1) * b_ > memoryBound_ && spill(g, data)) return;
     memory_[g].assign(data, data + b_);
 }
 
 void RebuiltBlocks::get(std::uint64_t g, std::uint8_t* out) const {
+    const std::lock_guard<std::mutex> lock(mutex_);
     if (auto it = memory_.find(g); it != memory_.end()) {
         std::memcpy(out, it->second.data(), b_);
         return;

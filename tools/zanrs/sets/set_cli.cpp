@@ -35,6 +35,7 @@ const char kSetUsage[] =
     "  -o SET.zrs         the recovery file to write\n"
     "  --restore-changed  also restore files changed since protected (their\n"
     "                     size or time differs), keeping each as NAME.N\n"
+    "  -j N               threads (default: one per processor)\n"
     "  --quiet, --json    as for the other commands\n"
     "\n"
     "  verify and repair tell a recovery file from a protected file by its\n"
@@ -225,6 +226,7 @@ struct SetOptions {
     bool restoreChanged = false;
     bool quiet = false;
     bool json = false;
+    unsigned threads = 0;
     std::vector<std::string> files;
 };
 
@@ -254,8 +256,14 @@ SetOptions parse(const std::vector<std::string>& args) {
                     throw SetUsageError{"bad value '" + v + "' for -r (1 .. 100)"};
                 o.percent = static_cast<unsigned>(p);
             }
-        } else if (a == "-j" && i + 1 < args.size()) {
-            ++i;  // accepted for the other commands' sake; one thread here
+        } else if (a == "-j") {
+            if (i + 1 >= args.size()) throw SetUsageError{"option -j needs a value"};
+            const std::string& v = args[++i];
+            char* end = nullptr;
+            const unsigned long j = std::strtoul(v.c_str(), &end, 10);
+            if (v.empty() || *end != '\0' || j < 1 || j > 1024)
+                throw SetUsageError{"bad value '" + v + "' for -j (1 .. 1024)"};
+            o.threads = static_cast<unsigned>(j);
         } else {
             throw SetUsageError{"unknown option " + a + " for " + args[0]};
         }
@@ -269,6 +277,7 @@ int protectCommand(const SetOptions& o, std::ostream& out, std::ostream& err) {
     if (o.output == "-") throw SetUsageError{"a recovery file cannot go to standard output"};
     SetProtectOptions options;
     options.percent = o.percent;
+    options.threads = o.threads;
     if (const char* fixed = std::getenv("ZANRS_IDENTITY"); fixed != nullptr && *fixed != '\0') {
         options.identity = parseIdentity(fixed);
         if (!options.identity) throw IoError("ZANRS_IDENTITY must be 32 hexadecimal digits");
@@ -293,7 +302,7 @@ int protectCommand(const SetOptions& o, std::ostream& out, std::ostream& err) {
 int checkCommand(const SetOptions& o, bool write, std::ostream& out, std::ostream& err, const std::string& command) {
     if (o.files.size() != 1) throw SetUsageError{command + " needs SET.zrs"};
     const std::string& name = o.files[0];
-    const SetReport r = write ? repairSet(name, o.restoreChanged) : verifySet(name);
+    const SetReport r = write ? repairSet(name, o.restoreChanged, o.threads) : verifySet(name, o.threads);
     const int status = r.allGood() ? kExitOk : kExitDamaged;
     if (o.json) out << jsonSet(command, name, r, status, write, o.restoreChanged);
     if (!o.quiet) {

@@ -21,6 +21,9 @@ constexpr unsigned kDefaultPercent = 10;
 struct SetProtectOptions {
     unsigned percent = kDefaultPercent;
     std::optional<Identity> identity;
+    unsigned threads = 0;  // 0: one per processor
+    // The first recovery files' BLAKE2b-256 is still written for tests.
+    FileHashKind fileHash = FileHashKind::xxh3Leaves;
 };
 
 struct SetProtectSummary {
@@ -68,12 +71,16 @@ struct SetReport {
     bool allGood() const;
 };
 
-// Checks every original against the record (reading each in full).
-SetReport verifySet(const std::string& recoveryFile);
+// Checks every original against the record (reading each in full). A
+// file's lost blocks are looked for at every byte offset of what is at its
+// path now; stripes with more lost blocks than parity are corrected column
+// by column (scattered byte errors) to tell whether they can be repaired.
+// threads: 0 one per processor.
+SetReport verifySet(const std::string& recoveryFile, unsigned threads = 0);
 // Verifies, then repairs what can be repaired: damaged files in place,
 // missing ones recreated; changed ones only with restoreChanged, the newer
 // file kept as NAME.N.
-SetReport repairSet(const std::string& recoveryFile, bool restoreChanged);
+SetReport repairSet(const std::string& recoveryFile, bool restoreChanged, unsigned threads = 0);
 
 // The directory a recovery file's tree is rooted at.
 std::string treeRoot(const std::string& recoveryFile);

@@ -11,7 +11,8 @@ namespace {
 
 constexpr std::uint8_t kCopyMagic[8] = {'Z', 'R', 'S', 'S', 'E', 'T', '\r', '\n'};
 constexpr std::uint8_t kLocatorMagic[8] = {'Z', 'R', 'S', 'L', 'O', 'C', '\r', '\n'};
-constexpr std::uint8_t kManifestMagic[8] = {'Z', 'R', 'S', 'M', 'A', 'N', '\r', '\n'};
+constexpr std::uint8_t kManifestMagic[8] = {'Z', 'R', 'S', 'M', 'A', 'N', '\r', '\n'};      // BLAKE2b-256
+constexpr std::uint8_t kManifestMagicXxh3[8] = {'Z', 'R', 'S', 'M', 'A', 'N', 'X', '\n'};  // XXH3-128 leaves
 // kind, mode, size, mtime (2 fields), first block, digest, path length.
 constexpr std::size_t kEntryFixed = 1 + 4 + 8 + 8 + 4 + 8 + 32 + 4;
 constexpr std::size_t kManifestFixed = 8 + 16 + 4 * 4 + 8 + 8 * 3 + 8 * kCopies + 8 + 4;
@@ -91,13 +92,17 @@ std::uint32_t chooseBlockSize(const std::vector<std::uint64_t>& sizes) {
     return b;
 }
 
-std::uint32_t blockCheck(const Identity& identity, bool parity, std::uint64_t number, const std::uint8_t* data,
-                         std::size_t size) {
+std::uint32_t blockKeyCrc(const Identity& identity, bool parity, std::uint64_t number) {
     std::uint8_t key[16 + 1 + 8];
     std::memcpy(key, identity.data(), 16);
     key[16] = parity ? 'P' : 'D';
     put64(key + 17, number);
-    return crc32c(crc32c(0, key, sizeof key), data, size);
+    return crc32c(0, key, sizeof key);
+}
+
+std::uint32_t blockCheck(const Identity& identity, bool parity, std::uint64_t number, const std::uint8_t* data,
+                         std::size_t size) {
+    return crc32c(blockKeyCrc(identity, parity, number), data, size);
 }
 
 std::optional<std::string> badPath(const std::string& path) {
@@ -133,7 +138,7 @@ std::optional<std::string> badPath(const std::string& path) {
 
 std::vector<std::uint8_t> encodeManifest(const Manifest& m) {
     Writer w;
-    w.bytes(kManifestMagic, 8);
+    w.bytes(m.fileHash == FileHashKind::blake2b ? kManifestMagic : kManifestMagicXxh3, 8);
     w.bytes(m.identity.data(), 16);
     w.u32(m.layout.blockSize);
     w.u32(m.layout.stripes);
@@ -165,8 +170,11 @@ std::vector<std::uint8_t> encodeManifest(const Manifest& m) {
 Manifest decodeManifest(const std::uint8_t* data, std::size_t size) {
     if (size < kManifestFixed) throw FormatError("the manifest ends early");
     Reader r(data, size);
-    if (std::memcmp(r.take(8), kManifestMagic, 8) != 0) throw FormatError("not a manifest");
+    const std::uint8_t* magic = r.take(8);
     Manifest m;
+    if (std::memcmp(magic, kManifestMagic, 8) == 0) m.fileHash = FileHashKind::blake2b;
+    else if (std::memcmp(magic, kManifestMagicXxh3, 8) == 0) m.fileHash = FileHashKind::xxh3Leaves;
+    else throw FormatError("not a manifest");
     std::memcpy(m.identity.data(), r.take(16), 16);
     Layout& l = m.layout;
     l.blockSize = r.u32();
@@ -233,9 +241,9 @@ Manifest decodeManifest(const std::uint8_t* data, std::size_t size) {
     }
     if (nextBlock != l.dataBlocks) throw FormatError("the manifest's files do not fill its blocks");
     if (r.left() != checks * 4) throw FormatError("the manifest's checks do not match its blocks");
-    m.dataChecks.resize(l.dataBlocks);
+    m.dataChecks.resize(static_cast<std::size_t>(l.dataBlocks));
     for (std::uint32_t& c : m.dataChecks) c = r.u32();
-    m.parityChecks.resize(l.parityBlocks());
+    m.parityChecks.resize(static_cast<std::size_t>(l.parityBlocks()));
     for (std::uint32_t& c : m.parityChecks) c = r.u32();
     return m;
 }

@@ -37,6 +37,9 @@ constexpr int kCopies = 3;
 constexpr std::uint32_t kMinBlockSize = 512;
 constexpr std::uint32_t kMaxBlockSize = 1u << 20;
 
+// What a file's recorded hash is (file_hash.hpp).
+enum class FileHashKind : std::uint8_t { blake2b = 0, xxh3Leaves = 1 };
+
 enum class EntryKind : std::uint8_t { file = 0, directory = 1, skipped = 2 };
 
 struct Entry {
@@ -47,7 +50,7 @@ struct Entry {
     std::int64_t mtimeSeconds = 0;
     std::uint32_t mtimeNanoseconds = 0;
     std::uint64_t firstBlock = 0;  // files only
-    Digest digest{};               // BLAKE2b-256 of the file's bytes
+    Digest digest{};               // the file's hash (Manifest::fileHash)
     std::uint64_t blocks(std::uint32_t blockSize) const { return size / blockSize + (size % blockSize != 0); }
 };
 
@@ -62,6 +65,9 @@ struct Layout {
 
 struct Manifest {
     Identity identity{};
+    // Told by the manifest's magic: BLAKE2b-256 in the first recovery
+    // files, the data hash of XXH3-128 leaves since.
+    FileHashKind fileHash = FileHashKind::xxh3Leaves;
     Layout layout;
     // Where parity block q lies: firstParity + q * blockSize for q < split,
     // secondParity + (q - split) * blockSize after.
@@ -86,7 +92,9 @@ Layout chooseLayout(std::uint64_t dataBlocks, std::uint32_t blockSize, unsigned 
 // 4096 that keeps the set within about 32768 blocks, at most 1 MiB.
 std::uint32_t chooseBlockSize(const std::vector<std::uint64_t>& sizes);
 
-// The check of a block, bound to the identity, its role and number.
+// The check of a block, bound to the identity, its role and number: the
+// CRC-32C of those (blockKeyCrc) continued over the block's bytes.
+std::uint32_t blockKeyCrc(const Identity& identity, bool parity, std::uint64_t number);
 std::uint32_t blockCheck(const Identity& identity, bool parity, std::uint64_t number, const std::uint8_t* data,
                          std::size_t size);
 
@@ -120,6 +128,10 @@ struct Locator {
 };
 std::array<std::uint8_t, kLocatorSize> encodeLocator(const Locator& l);
 std::optional<Locator> decodeLocator(const std::uint8_t* data, std::size_t size);
+
+// A block number or count as an index of memory that holds one entry per
+// block (bounded by the manifest's bytes, so it fits).
+inline std::size_t ix(std::uint64_t v) { return static_cast<std::size_t>(v); }
 
 inline std::uint64_t alignUp(std::uint64_t v) { return (v + kAlign - 1) / kAlign * kAlign; }
 

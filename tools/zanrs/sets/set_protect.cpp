@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <map>
 
+#include "file_hash.hpp"
 #include "file_io.hpp"
 #include "identity.hpp"
+#include "pool.hpp"
 #include "set_engine.hpp"
 #include "stripe_code.hpp"
 
@@ -145,16 +147,19 @@ SetProtectSummary protectSet(const std::vector<std::string>& paths, const std::s
     }
     Manifest m;
     m.identity = options.identity ? *options.identity : newIdentity();
+    m.fileHash = options.fileHash;
     m.entries = walker.entries();
     std::vector<std::uint64_t> sizes;
     for (const Entry& e : m.entries)
         if (e.kind == EntryKind::file) sizes.push_back(e.size);
     const std::uint32_t b = chooseBlockSize(sizes);
 
-    // Pass 1: each file's blocks, their checks and its hash.
+    const unsigned threads = options.threads == 0 ? processorCount() : options.threads;
+
+    // Pass 1: each file's blocks, their checks and its hash, a file to a
+    // task, the largest first.
     std::uint64_t next = 0;
-    std::vector<std::uint8_t> block(b);
-    std::vector<std::size_t> fileOfBlock;  // index into entries
+    std::vector<std::size_t> files;
     for (std::size_t index = 0; index < m.entries.size(); ++index) {
         Entry& e = m.entries[index];
         if (e.kind == EntryKind::directory) ++summary.directories;
@@ -163,23 +168,43 @@ SetProtectSummary protectSet(const std::vector<std::string>& paths, const std::s
         ++summary.files;
         summary.dataBytes += e.size;
         e.firstBlock = next;
-        const auto file = tree.openRead(e.path);
-        if (!file) throw IoError(e.path + ": cannot open without following a link");
-        Blake2b hash;
-        for (std::uint64_t at = 0; at < e.size; at += b) {
-            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(b, e.size - at));
-            std::memset(block.data(), 0, b);
-            if (file->readAt(at, block.data(), want) != want) changedWhileRead(e.path);
-            hash.update(block.data(), want);
-            m.dataChecks.push_back(blockCheck(m.identity, false, next, block.data(), b));
-            fileOfBlock.push_back(index);
-            ++next;
-        }
-        e.digest = hash.finish();
-        const TreeStat after = tree.examine(e.path);
-        if (after.type != TreeStat::file || after.size != e.size || after.mtimeSeconds != e.mtimeSeconds ||
-            after.mtimeNanoseconds != e.mtimeNanoseconds)
-            changedWhileRead(e.path);
+        next += e.blocks(b);
+        files.push_back(index);
+    }
+    m.dataChecks.assign(ix(next), 0);
+    std::vector<std::size_t> fileOfBlock(ix(next));  // index into entries
+    for (const std::size_t index : files)
+        for (std::uint64_t i = 0; i < m.entries[index].blocks(b); ++i) fileOfBlock[ix(m.entries[index].firstBlock + i)] = index;
+    std::stable_sort(files.begin(), files.end(),
+                     [&](std::size_t x, std::size_t y) { return m.entries[x].size > m.entries[y].size; });
+    {
+        WorkerPool pool(std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(files.size()))));
+        pool.run(files.size(), [&](std::size_t t, unsigned) {
+            Entry& e = m.entries[files[t]];
+            const auto file = tree.openRead(e.path);
+            if (!file) throw IoError(e.path + ": cannot open without following a link");
+            // A few blocks read at once, each checked whole.
+            constexpr std::uint64_t kRead = std::uint64_t{1} << 20;
+            const std::uint64_t per = std::max<std::uint64_t>(1, kRead / b);
+            std::vector<std::uint8_t> bytes(static_cast<std::size_t>(per * b));
+            FileHash hash(m.fileHash);
+            for (std::uint64_t first = 0; first < e.blocks(b); first += per) {
+                const std::uint64_t count = std::min<std::uint64_t>(per, e.blocks(b) - first);
+                const std::uint64_t at = first * b;
+                const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(count * b, e.size - at));
+                std::memset(bytes.data() + want, 0, static_cast<std::size_t>(count * b) - want);
+                if (file->readAt(at, bytes.data(), want) != want) changedWhileRead(e.path);
+                hash.update(bytes.data(), want);
+                for (std::uint64_t i = 0; i < count; ++i)
+                    m.dataChecks[ix(e.firstBlock + first + i)] =
+                        blockCheck(m.identity, false, e.firstBlock + first + i, bytes.data() + i * b, b);
+            }
+            e.digest = hash.finish();
+            const TreeStat after = tree.examine(e.path);
+            if (after.type != TreeStat::file || after.size != e.size || after.mtimeSeconds != e.mtimeSeconds ||
+                after.mtimeNanoseconds != e.mtimeNanoseconds)
+                changedWhileRead(e.path);
+        });
     }
     m.layout = chooseLayout(next, b, options.percent);
     const Layout& l = m.layout;
@@ -187,7 +212,7 @@ SetProtectSummary protectSet(const std::vector<std::string>& paths, const std::s
 
     // Where everything lies; the manifest's length does not depend on the
     // offsets it records.
-    m.parityChecks.assign(parityBlocks, 0);
+    m.parityChecks.assign(ix(parityBlocks), 0);
     const std::uint64_t manifestLength = encodeManifest(m).size();
     const std::uint64_t copySpan = alignUp(kCopyHeaderSize + manifestLength);
     m.split = parityBlocks / 2;
@@ -199,57 +224,69 @@ SetProtectSummary protectSet(const std::vector<std::string>& paths, const std::s
     m.fileSize = m.copyOffset[2] + copySpan + kLocatorSize;
 
     OutputFile out(output);
-    {
-        const std::vector<std::uint8_t> zeros(std::size_t{1} << 20, 0);
-        for (std::uint64_t left = m.fileSize; left > 0;) {
-            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, zeros.size()));
-            out.write(zeros.data(), n);
-            left -= n;
-        }
-    }
+    out.preallocate(m.fileSize);
+    out.truncate(m.fileSize);  // what is not written below reads as zeros
 
-    // Pass 2: parity, a run of stripes at a time, reading the data in order
-    // (row i of stripes a .. a+run-1 is a run of consecutive blocks).
+    // Pass 2: parity, a run of stripes at a time; each task encodes a range
+    // of the run's stripes, reading its data in order (row i of stripes
+    // a .. a+count-1 is a run of consecutive blocks).
     if (next > 0) {
-        StripeCode code(static_cast<int>(l.dataShards), static_cast<int>(l.parityShards));
+        const StripeCode code(static_cast<int>(l.dataShards), static_cast<int>(l.parityShards));
         const std::uint64_t perStripe = std::uint64_t{l.parityShards} * b;
         const std::uint64_t run = std::max<std::uint64_t>(1, std::min<std::uint64_t>(l.stripes, kParityMemory / perStripe));
         std::vector<std::uint8_t> parity(static_cast<std::size_t>(run * perStripe));
-        std::vector<std::uint8_t*> pointers(l.parityShards);
-        std::size_t openIndex = SIZE_MAX;
-        std::unique_ptr<TreeFile> open;
+        const bool parallelWrites = out.parallelWrites();
         for (std::uint64_t a = 0; a < l.stripes; a += run) {
             const std::uint64_t count = std::min<std::uint64_t>(run, l.stripes - a);
-            std::fill(parity.begin(), parity.end(), 0);
-            for (std::uint32_t i = 0; i < l.dataShards; ++i) {
-                for (std::uint64_t j = a; j < a + count; ++j) {
-                    const std::uint64_t g = std::uint64_t{i} * l.stripes + j;
-                    if (g >= next) continue;
-                    const std::size_t index = fileOfBlock[g];
-                    const Entry& e = m.entries[index];
-                    if (index != openIndex) {
-                        open = tree.openRead(e.path);
-                        openIndex = index;
-                        if (!open) changedWhileRead(e.path);
+            const std::uint64_t tasks = std::min<std::uint64_t>(count, std::uint64_t{threads} * 4);
+            WorkerPool pool(static_cast<unsigned>(std::min<std::uint64_t>(threads, tasks)));
+            pool.run(static_cast<std::size_t>(tasks), [&](std::size_t t, unsigned) {
+                const std::uint64_t from = a + count * t / tasks, to = a + count * (t + 1) / tasks;
+                std::vector<std::uint8_t> block(b);
+                std::vector<std::uint8_t*> pointers(l.parityShards);
+                std::size_t openIndex = SIZE_MAX;
+                std::unique_ptr<TreeFile> open;
+                std::fill(parity.begin() + static_cast<std::ptrdiff_t>((from - a) * perStripe),
+                          parity.begin() + static_cast<std::ptrdiff_t>((to - a) * perStripe), 0);
+                for (std::uint32_t i = 0; i < l.dataShards; ++i) {
+                    for (std::uint64_t j = from; j < to; ++j) {
+                        const std::uint64_t g = std::uint64_t{i} * l.stripes + j;
+                        if (g >= next) continue;
+                        const std::size_t index = fileOfBlock[ix(g)];
+                        const Entry& e = m.entries[index];
+                        if (index != openIndex) {
+                            open = tree.openRead(e.path);
+                            openIndex = index;
+                            if (!open) changedWhileRead(e.path);
+                        }
+                        const std::uint64_t at = (g - e.firstBlock) * b;
+                        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(b, e.size - at));
+                        std::memset(block.data(), 0, b);
+                        if (open->readAt(at, block.data(), want) != want ||
+                            blockCheck(m.identity, false, g, block.data(), b) != m.dataChecks[ix(g)])
+                            changedWhileRead(e.path);
+                        for (std::uint32_t s = 0; s < l.parityShards; ++s)
+                            pointers[s] =
+                                &parity[static_cast<std::size_t>((j - a) * perStripe + std::uint64_t{s} * b)];
+                        code.accumulate(static_cast<int>(i), block.data(), pointers.data(), b);
                     }
-                    const std::uint64_t at = (g - e.firstBlock) * b;
-                    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(b, e.size - at));
-                    std::memset(block.data(), 0, b);
-                    if (open->readAt(at, block.data(), want) != want ||
-                        blockCheck(m.identity, false, g, block.data(), b) != m.dataChecks[g])
-                        changedWhileRead(e.path);
-                    for (std::uint32_t s = 0; s < l.parityShards; ++s)
-                        pointers[s] = &parity[static_cast<std::size_t>((j - a) * perStripe + std::uint64_t{s} * b)];
-                    code.accumulate(static_cast<int>(i), block.data(), pointers.data(), b);
                 }
-            }
-            for (std::uint64_t j = a; j < a + count; ++j)
-                for (std::uint32_t s = 0; s < l.parityShards; ++s) {
-                    const std::uint64_t q = std::uint64_t{s} * l.stripes + j;
-                    const std::uint8_t* data = &parity[static_cast<std::size_t>((j - a) * perStripe + std::uint64_t{s} * b)];
-                    m.parityChecks[q] = blockCheck(m.identity, true, q, data, b);
-                    out.rewriteAt(m.parityOffset(q), data, b);
-                }
+                for (std::uint64_t j = from; j < to; ++j)
+                    for (std::uint32_t s = 0; s < l.parityShards; ++s) {
+                        const std::uint64_t q = std::uint64_t{s} * l.stripes + j;
+                        const std::uint8_t* data =
+                            &parity[static_cast<std::size_t>((j - a) * perStripe + std::uint64_t{s} * b)];
+                        m.parityChecks[ix(q)] = blockCheck(m.identity, true, q, data, b);
+                        if (parallelWrites) out.writeAt(m.parityOffset(q), data, b);
+                    }
+            });
+            if (!parallelWrites)
+                for (std::uint64_t j = a; j < a + count; ++j)
+                    for (std::uint32_t s = 0; s < l.parityShards; ++s) {
+                        const std::uint64_t q = std::uint64_t{s} * l.stripes + j;
+                        out.rewriteAt(m.parityOffset(q),
+                                      &parity[static_cast<std::size_t>((j - a) * perStripe + std::uint64_t{s} * b)], b);
+                    }
         }
     }
 

@@ -2,6 +2,7 @@
 #include "stripe_code.hpp"
 
 #include <stdexcept>
+#include <string>
 
 namespace zanrs::sets {
 namespace {
@@ -39,15 +40,29 @@ void StripeCode::accumulate(int shard, const std::uint8_t* data, std::uint8_t* c
 }
 
 bool StripeCode::rebuild(const std::vector<std::int32_t>& erased, const std::vector<std::int32_t>& rebuild,
-                         std::uint8_t* const* shards, std::uint64_t length) {
+                         std::uint8_t* const* shards, std::uint64_t length, std::vector<std::uint8_t>& scratch) const {
     if (static_cast<int>(erased.size()) > p_) return false;
     if (rebuild.empty() || length == 0) return true;
     std::int32_t size = 0;
     check(zansStripePlanGetSize_8u(k_ + p_, k_, static_cast<std::int32_t>(rebuild.size()), &size), "plan size");
-    if (plan_.size() < static_cast<std::size_t>(size)) plan_.resize(static_cast<std::size_t>(size));
+    if (scratch.size() < static_cast<std::size_t>(size)) scratch.resize(static_cast<std::size_t>(size));
     const Status s = zansStripeRebuildOnce_8u(erased.data(), static_cast<std::int32_t>(erased.size()), rebuild.data(),
                                               static_cast<std::int32_t>(rebuild.size()), shards, length,
-                                              asContext(context_), plan_.data());
+                                              asContext(context_), scratch.data());
+    return s == StatusOk;
+}
+
+bool StripeCode::correct(const std::vector<std::int32_t>& erased, std::uint8_t* const* shards, std::uint64_t length,
+                         std::vector<std::uint8_t>& scratch) const {
+    if (static_cast<int>(erased.size()) > p_) return false;
+    if (length == 0) return true;
+    std::int32_t size = 0;
+    check(zansStripeGetBufferSize_8u(asContext(context_), &size), "work buffer size");
+    if (scratch.size() < static_cast<std::size_t>(size)) scratch.resize(static_cast<std::size_t>(size));
+    std::uint64_t fixes = 0, failed = 0;
+    const Status s = zansStripeCorrect_8u(erased.empty() ? nullptr : erased.data(),
+                                          static_cast<std::int32_t>(erased.size()), shards, length, nullptr, 0, &fixes,
+                                          nullptr, 0, &failed, asContext(context_), scratch.data());
     return s == StatusOk;
 }
 

@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0 OR MIT
 #include "tree.hpp"
 
-#include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
 #include <system_error>
 
 #include <fcntl.h>
@@ -14,6 +11,7 @@
 #include <sys/types.h>
 
 #include "engine.hpp"
+#include "file_io.hpp"
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -25,8 +23,6 @@
 #include <process.h>
 #include <sys/utime.h>
 #else
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 #endif
 
@@ -48,135 +44,6 @@ namespace {
 [[noreturn]] void fail(const std::string& name, const std::string& what, int error) {
     throw IoError(name + ": " + what + ": " + std::generic_category().message(error));
 }
-
-std::atomic<unsigned> gCounter{0};
-
-std::string temporaryName(const std::string& base) {
-#ifdef _WIN32
-    const int pid = _getpid();
-#else
-    const int pid = static_cast<int>(getpid());
-#endif
-    return "." + base + ".zanrs-" + std::to_string(pid) + "-" + std::to_string(gCounter.fetch_add(1)) + ".tmp";
-}
-
-// Temporary files to remove when a signal (or a console event) ends the
-// process: a handler only touches these fixed slots.
-constexpr int kSlots = 4;
-constexpr std::size_t kNameMax = 4096;
-char gName[kSlots][kNameMax];
-volatile std::sig_atomic_t gDirectory[kSlots];  // POSIX: the directory's descriptor
-volatile std::sig_atomic_t gUsed[kSlots];
-std::mutex gSlotsMutex;
-
-void removeTemporaries() {
-    for (int i = 0; i < kSlots; ++i) {
-        if (!gUsed[i]) continue;
-#ifdef _WIN32
-        DeleteFileA(gName[i]);
-#else
-        unlinkat(gDirectory[i], gName[i], 0);
-#endif
-    }
-}
-
-int registerTemporary(int directory, const std::string& name) {
-    if (name.size() >= kNameMax) return -1;
-    const std::lock_guard<std::mutex> lock(gSlotsMutex);
-    for (int i = 0; i < kSlots; ++i) {
-        if (gUsed[i]) continue;
-        std::memcpy(gName[i], name.c_str(), name.size() + 1);
-        gDirectory[i] = directory;
-        gUsed[i] = 1;
-        return i;
-    }
-    return -1;
-}
-
-void forgetTemporary(int slot) {
-    if (slot < 0) return;
-    const std::lock_guard<std::mutex> lock(gSlotsMutex);
-    gUsed[slot] = 0;
-}
-
-#ifdef _WIN32
-BOOL WINAPI endOnConsoleEvent(DWORD /*event*/) {
-    removeTemporaries();
-    return FALSE;
-}
-
-void installHandlers() {
-    static const bool installed = SetConsoleCtrlHandler(endOnConsoleEvent, TRUE) != 0;
-    (void)installed;
-}
-
-class SignalsHeld {};
-#else
-const int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE,   SIGALRM,
-                              SIGUSR1, SIGUSR2, SIGXFSZ, SIGXCPU, SIGVTALRM, SIGPROF};
-constexpr int kMaxSignal = 65;
-struct sigaction gPrevious[kMaxSignal];
-
-extern "C" void removeSetTemporariesAndEnd(int signal) {
-    removeTemporaries();
-    // A handler that was there before ours (the other temporary files')
-    // ends the process its own way; otherwise the default action, now.
-    if (signal > 0 && signal < kMaxSignal && gPrevious[signal].sa_handler != SIG_DFL &&
-        gPrevious[signal].sa_handler != SIG_IGN) {
-        gPrevious[signal].sa_handler(signal);
-        return;
-    }
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, nullptr);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, signal);
-    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    raise(signal);
-}
-
-sigset_t endingSet() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int s : kEndingSignals) sigaddset(&set, s);
-    return set;
-}
-
-// Signals ignored by whoever started the process stay ignored.
-void installHandlers() {
-    static const bool installed = [] {
-        const sigset_t mask = endingSet();
-        for (const int s : kEndingSignals) {
-            struct sigaction old {};
-            if (sigaction(s, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler == SIG_IGN)
-                continue;
-            gPrevious[s] = old;
-            struct sigaction action {};
-            action.sa_handler = removeSetTemporariesAndEnd;
-            action.sa_mask = mask;
-            sigaction(s, &action, nullptr);
-        }
-        return true;
-    }();
-    (void)installed;
-}
-
-class SignalsHeld {
-public:
-    SignalsHeld() {
-        const sigset_t set = endingSet();
-        pthread_sigmask(SIG_BLOCK, &set, &previous_);
-    }
-    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-    SignalsHeld(const SignalsHeld&) = delete;
-    SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-private:
-    sigset_t previous_;
-};
-#endif
 
 }  // namespace
 
@@ -246,15 +113,14 @@ class PosixReplacement final : public Replacement {
 public:
     PosixReplacement(Descriptor directory, std::string name, std::string shown)
         : directory_(std::move(directory)), name_(std::move(name)), shown_(std::move(shown)) {
-        installHandlers();
-        const SignalsHeld held;
         for (int attempt = 0; attempt < 1000; ++attempt) {
-            temporary_ = temporaryName(name_);
+            temporary_ = temporaryFileName(name_);
+            TemporaryCreation creating;
             const int fd = openat(directory_.get(), temporary_.c_str(),
                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             if (fd >= 0) {
                 fd_ = Descriptor(fd);
-                slot_ = registerTemporary(directory_.get(), temporary_);
+                slot_ = creating.add(directory_.get(), temporary_, fd);
                 return;
             }
             if (errno != EEXIST) fail(shown_, "cannot create a temporary file", errno);
@@ -464,13 +330,13 @@ private:
 class WindowsReplacement final : public Replacement {
 public:
     WindowsReplacement(fs::path target, std::string shown) : target_(std::move(target)), shown_(std::move(shown)) {
-        installHandlers();
         for (int attempt = 0; attempt < 1000; ++attempt) {
-            temporary_ = target_.parent_path() / fromRecorded(temporaryName(
+            temporary_ = target_.parent_path() / fromRecorded(temporaryFileName(
                                                      reinterpret_cast<const char*>(target_.filename().u8string().c_str())));
+            TemporaryCreation creating;
             fd_ = _wopen(temporary_.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
             if (fd_ >= 0) {
-                slot_ = registerTemporary(-1, temporary_.string());
+                slot_ = creating.add(temporary_.wstring(), fd_);
                 return;
             }
             if (errno != EEXIST) fail(shown_, "cannot create a temporary file", errno);
@@ -479,6 +345,7 @@ public:
     }
     ~WindowsReplacement() override {
         if (committed_) return;
+        setTemporaryDescriptor(slot_, -1);
         if (fd_ >= 0) _close(fd_);
         _wunlink(temporary_.c_str());
         forgetTemporary(slot_);
@@ -495,8 +362,10 @@ public:
     std::string commit(std::uint32_t mode, std::int64_t seconds, std::uint32_t /*nanoseconds*/,
                        bool keepOld) override {
         if (_commit(fd_) != 0) fail(shown_, "cannot flush to the device", errno);
-        if (_close(fd_) != 0) fail(shown_, "write failed", errno);
+        setTemporaryDescriptor(slot_, -1);
+        const int fd = fd_;
         fd_ = -1;
+        if (_close(fd) != 0) fail(shown_, "write failed", errno);
         struct __utimbuf64 times;
         times.actime = seconds;
         times.modtime = seconds;

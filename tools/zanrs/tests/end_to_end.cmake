@@ -7,29 +7,7 @@
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 
-function(zanrs expected)
-  execute_process(COMMAND ${EMULATOR} ${ZANRS} ${ARGN} WORKING_DIRECTORY ${WORK}
-                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL expected)
-    message(FATAL_ERROR "zanrs ${ARGN}: exit status ${rc}, expected ${expected}\n${out}${err}")
-  endif()
-  set(said "${out}${err}" PARENT_SCOPE)
-endfunction()
-
-function(compare a b)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${a} ${b} WORKING_DIRECTORY ${WORK}
-                  RESULT_VARIABLE differ)
-  if(NOT differ EQUAL 0)
-    message(FATAL_ERROR "${b} differs from ${a}")
-  endif()
-endfunction()
-
-function(expect_said text)
-  string(FIND "${said}" "${text}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "expected \"${text}\" in:\n${said}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/end_to_end_support.cmake)
 
 # About 100 KB of text: several groups of codewords.
 string(RANDOM LENGTH 997 RANDOM_SEED 7 piece)

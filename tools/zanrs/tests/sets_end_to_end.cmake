@@ -8,29 +8,7 @@
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/tree/sub/deeper ${WORK}/tree/empty)
 
-function(zanrs expected)
-  execute_process(COMMAND ${EMULATOR} ${ZANRS} ${ARGN} WORKING_DIRECTORY ${WORK}
-                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL expected)
-    message(FATAL_ERROR "zanrs ${ARGN}: exit status ${rc}, expected ${expected}\n${out}${err}")
-  endif()
-  set(said "${out}${err}" PARENT_SCOPE)
-endfunction()
-
-function(expect_said text)
-  string(FIND "${said}" "${text}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "expected \"${text}\" in:\n${said}")
-  endif()
-endfunction()
-
-function(compare a b)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${a} ${b} WORKING_DIRECTORY ${WORK}
-                  RESULT_VARIABLE differ)
-  if(NOT differ EQUAL 0)
-    message(FATAL_ERROR "${b} differs from ${a}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/end_to_end_support.cmake)
 
 string(RANDOM LENGTH 997 RANDOM_SEED 11 piece)
 string(REPEAT "${piece}\n" 60 text)
@@ -54,7 +32,7 @@ zanrs(0 protect -r 20 ${sub} tree/zero "tree/with space.txt" tree/empty -o set.z
 expect_said("4 files")
 zanrs(0 verify set.zrs)
 expect_said("7 entries, 7 intact")
-zanrs(0 verify --json set.zrs)
+zanrs(0 verify -j 2 --json set.zrs)
 expect_said("\"mode\":\"set\"")
 
 file(REMOVE "${WORK}/tree/with space.txt" ${WORK}/tree/zero)

@@ -37,24 +37,37 @@ void writeFile(const fs::path& p, const Bytes& data) {
     if (!out) throw std::runtime_error("cannot write " + p.string());
 }
 
-namespace {
-void rewrite(const fs::path& p, const std::function<void(Bytes&)>& change) {
+void edit(const fs::path& p, const std::function<void(Bytes&)>& change) {
     const auto time = fs::last_write_time(p);
     Bytes b = readFile(p);
     change(b);
     writeFile(p, b);
     fs::last_write_time(p, time);
 }
-}  // namespace
+
+void copyTree(const fs::path& from, const fs::path& to) {
+    fs::create_directories(to);
+    for (const auto& e : fs::recursive_directory_iterator(from)) {
+        const fs::path target = to / e.path().lexically_relative(from);
+        if (e.is_symlink()) continue;
+        if (e.is_directory()) {
+            fs::create_directories(target);
+        } else {
+            fs::copy_file(e.path(), target, fs::copy_options::overwrite_existing);
+            fs::permissions(target, fs::status(e.path()).permissions());
+            fs::last_write_time(target, fs::last_write_time(e.path()));
+        }
+    }
+}
 
 void zeroRange(const fs::path& p, std::uint64_t offset, std::uint64_t size) {
-    rewrite(p, [&](Bytes& b) {
+    edit(p, [&](Bytes& b) {
         for (std::uint64_t i = offset; i < offset + size && i < b.size(); ++i) b[i] = 0;
     });
 }
 
 void flipBytes(const fs::path& p, const std::vector<std::uint64_t>& offsets) {
-    rewrite(p, [&](Bytes& b) {
+    edit(p, [&](Bytes& b) {
         for (const std::uint64_t o : offsets) b.at(o) ^= 0x5A;
     });
 }

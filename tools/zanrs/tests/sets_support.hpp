@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes randomBytes(std::size_t size, unsigned seed);
 Bytes readFile(const fs::path& p);
 void writeFile(const fs::path& p, const Bytes& data);
+// Changes a file's bytes in memory and writes them back, keeping its time.
+void edit(const fs::path& p, const std::function<void(Bytes&)>& change);
+// Copies a tree (files, folders, modification times).
+void copyTree(const fs::path& from, const fs::path& to);
 // Overwrites `size` bytes at `offset` with zeros, keeping the file's time.
 void zeroRange(const fs::path& p, std::uint64_t offset, std::uint64_t size);
 // Flips one byte at each offset, keeping the file's time.

@@ -5,7 +5,10 @@
 // interrupted repair.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
+#include <map>
+#include <memory>
 #include <cstring>
 #include <random>
 #include <sstream>
@@ -305,6 +308,61 @@ TEST_F(Sets, DamageTable) {
     }
 }
 
+// The threads change no byte: one thread and several write the same
+// recovery file, and repair the same damage to the same tree.
+TEST_F(Sets, ThreadsChangeNoByte) {
+    zanrs::sets::SetProtectOptions options;
+    options.identity = zanrs::Identity{};
+    options.identity->fill(0x5A);
+    std::vector<Bytes> made;
+    for (const unsigned threads : {1u, 7u}) {
+        options.threads = threads;
+        zanrs::sets::protectSet({tree()}, set(), options);
+        made.push_back(readFile(set()));
+    }
+    EXPECT_EQ(made[0], made[1]);
+    // Recovery files of the first kind, with BLAKE2b-256 file hashes, are
+    // still checked and repaired from.
+    options.fileHash = zanrs::sets::FileHashKind::blake2b;
+    zanrs::sets::protectSet({tree()}, set(), options);
+    EXPECT_NE(readFile(set()), made[0]);
+    zeroRange(root_ / "tree/a/big.bin", 1000000, 50000);
+    EXPECT_EQ(zanrs::sets::verifySet(set()).dataBlocksBad, 13u);
+    ASSERT_EQ(cli({"repair", set()}), 0) << err_;
+    expectOriginal();
+    flipBytes(set(), {40});  // in the first manifest copy: the others vote
+    zeroRange(root_ / "tree/a/big.bin", 4096, 1);
+    ASSERT_EQ(cli({"repair", set()}), 0) << err_;
+    expectOriginal();
+    for (const char* threads : {"1", "6"}) {
+        SCOPED_TRACE(threads);
+        zeroRange(root_ / "tree/a/big.bin", 300000, 100000);
+        fs::remove(root_ / native(kOdd));
+        ASSERT_EQ(cli({"repair", "-j", threads, set()}), 0) << err_;
+        expectOriginal();
+    }
+    EXPECT_EQ(cli({"verify", "-j", "0", set()}), 2);
+}
+
+// Blocks of one common content (zeros) match at every place that content
+// is; any of them will do. A file of runs of zero blocks between random
+// ones, 1000 bytes inserted near its front, comes back byte for byte.
+TEST_F(Sets, ChangedFileOfRepeatedBlocksIsRestored) {
+    Bytes data = randomBytes(3u << 20, 21);
+    for (std::size_t at = 0; at < data.size(); at += 96 * 1024)
+        std::fill(data.begin() + at, data.begin() + std::min(data.size(), at + 64 * 1024), 0);
+    writeFile(root_ / "tree/a/big.bin", data);
+    original_ = snapshot(root_ / "tree");
+    ASSERT_EQ(protect(), 0) << err_;
+    edit(root_ / "tree/a/big.bin", [](Bytes& f) { f.insert(f.begin() + 100000, 1000, std::uint8_t{7}); });
+    const auto r = zanrs::sets::verifySet(set());
+    EXPECT_EQ(file(r, "tree/a/big.bin").state, FileState::changed);
+    EXPECT_LE(file(r, "tree/a/big.bin").badBlocks, 1u) << "blocks not found after the insertion";
+    ASSERT_EQ(cli({"repair", "--restore-changed", set()}), 0) << err_;
+    fs::remove(root_ / "tree/a/big.bin.1");
+    expectOriginal();
+}
+
 // Repaired files get back their mode and time.
 TEST_F(Sets, RepairRestoresModeAndTime) {
     const auto time = fs::last_write_time(root_ / "tree/small");
@@ -513,5 +571,362 @@ TEST_F(Sets, TheRecoveryFileIsNotPartOfItsSet) {
     for (const auto& f : r.files) EXPECT_EQ(f.entry.path.find("set.zrs"), std::string::npos) << f.entry.path;
     EXPECT_TRUE(r.allGood());
 }
+
+// ---- the damage table on a 24 MiB tree --------------------------------------
+//
+// The rows of the protected file's damage table, applied to the originals,
+// to the recovery file and to both, on a tree of about 24 MiB (one file of
+// 20 MiB and a few small ones) at the default 10% of parity: 27 stripes of
+// 225 + 23 blocks of 4 KiB, so a stripe loses at most 23 blocks and one
+// hole of up to 10% of the data is repairable anywhere.
+//
+// What is right differs by row. Damage that keeps a file's size and time is
+// repaired without asking. Bytes inserted or deleted change its size: it is
+// "changed since protected", left alone, and restored only with
+// --restore-changed (the newer file kept as NAME.1), from its blocks found
+// again at their new offsets plus what the parity rebuilds. Damage to the
+// recovery file alone leaves the originals as they are (nothing to repair)
+// as long as one manifest copy survives.
+
+constexpr std::uint64_t KiB = 1024, MiB = 1024 * KiB;
+
+// A protected tree, made once per share of parity and copied for each row.
+struct Pristine {
+    Scratch scratch;
+    fs::path root;
+    zanrs::sets::Manifest manifest;
+    std::vector<std::pair<std::string, Bytes>> tree;
+    std::uint64_t dataBytes = 0;
+
+    // Where data block g lies: its file and the offset in it.
+    std::pair<fs::path, std::uint64_t> place(std::uint64_t g) const {
+        for (const auto& e : manifest.entries)
+            if (e.kind == zanrs::sets::EntryKind::file && g >= e.firstBlock &&
+                g < e.firstBlock + e.blocks(manifest.layout.blockSize))
+                return {native(e.path), (g - e.firstBlock) * manifest.layout.blockSize};
+        throw std::runtime_error("no block " + std::to_string(g));
+    }
+};
+
+const Pristine& pristine(unsigned percent) {
+    static std::map<unsigned, std::unique_ptr<Pristine>> made;
+    auto& p = made[percent];
+    if (p) return *p;
+    p = std::make_unique<Pristine>();
+    p->root = p->scratch.dir();
+    const fs::path t = p->root / "tree";
+    fs::create_directories(t / "docs/deep");
+    fs::create_directories(t / "empty");
+    const std::pair<const char*, std::size_t> files[] = {
+        {"big.bin", 20 * MiB},          {"docs/notes.txt", 2 * MiB + 333}, {"docs/deep/table.dat", MiB + 4095},
+        {"docs/deep/small", 5000},      {"photo.jpg", 700 * KiB},         {"zero", 0},
+    };
+    unsigned seed = 40;
+    for (const auto& [name, size] : files) {
+        writeFile(t / name, randomBytes(size, ++seed));
+        p->dataBytes += size;
+    }
+    std::ostringstream out, err;
+    const int status = zanrs::runSetCommand(
+        {"protect", "-r", std::to_string(percent), t.string(), "-o", (p->root / "set.zrs").string()}, out, err, false);
+    if (status != 0) throw std::runtime_error("protect failed: " + err.str());
+    const Bytes rec = readFile(p->root / "set.zrs");
+    zanrs::MemoryRandomSource source(zandi::span<const std::uint8_t>(rec.data(), rec.size()));
+    p->manifest = zanrs::sets::loadSet(source).manifest;
+    p->tree = snapshot(t);
+    return *p;
+}
+
+using Damage = std::function<void(const fs::path& root, const Pristine& p)>;
+
+Damage onFile(const char* name, std::function<void(Bytes&)> change) {
+    return [=](const fs::path& root, const Pristine&) { edit(root / name, change); };
+}
+std::function<void(Bytes&)> hole(std::size_t at, std::size_t size) {
+    return [=](Bytes& f) { std::fill(f.begin() + at, f.begin() + std::min(f.size(), at + size), 0); };
+}
+std::function<void(Bytes&)> insert(std::size_t at, std::size_t size) {
+    return [=](Bytes& f) {
+        const Bytes more = randomBytes(size, 99);
+        f.insert(f.begin() + at, more.begin(), more.end());
+    };
+}
+std::function<void(Bytes&)> erase(std::size_t at, std::size_t size) {
+    return [=](Bytes& f) { f.erase(f.begin() + at, f.begin() + at + size); };
+}
+std::function<void(Bytes&)> duplicate(std::size_t from, std::size_t size, std::size_t to) {
+    return [=](Bytes& f) {
+        const Bytes copy(f.begin() + from, f.begin() + from + size);
+        f.insert(f.begin() + to, copy.begin(), copy.end());
+    };
+}
+std::function<void(Bytes&)> swapped(std::size_t a, std::size_t b, std::size_t size) {
+    return [=](Bytes& f) { std::swap_ranges(f.begin() + a, f.begin() + a + size, f.begin() + b); };
+}
+// Every byte replaced by another with probability `rate`.
+std::function<void(Bytes&)> byteErrors(double rate, unsigned seed) {
+    return [=](Bytes& f) {
+        std::mt19937_64 rng(seed);
+        std::geometric_distribution<std::size_t> gap(rate);
+        for (std::size_t at = gap(rng); at < f.size(); at += gap(rng) + 1)
+            f[at] ^= static_cast<std::uint8_t>(1 + rng() % 255);
+    };
+}
+Damage both(Damage x, Damage y) {
+    return [=](const fs::path& root, const Pristine& p) {
+        x(root, p);
+        y(root, p);
+    };
+}
+// `count` of a stripe's data blocks zeroed in every stripe (`extra` more in
+// stripe 5), chosen at random.
+Damage pagesPerStripe(std::uint32_t count, std::uint32_t extra = 0) {
+    return [=](const fs::path& root, const Pristine& p) {
+        const auto& l = p.manifest.layout;
+        std::mt19937 rng(count);
+        std::map<fs::path, std::vector<std::uint64_t>> zeroed;
+        for (std::uint32_t j = 0; j < l.stripes; ++j) {
+            std::vector<std::uint64_t> blocks;
+            for (std::uint32_t i = 0; i < l.dataShards; ++i)
+                if (std::uint64_t{i} * l.stripes + j < l.dataBlocks) blocks.push_back(std::uint64_t{i} * l.stripes + j);
+            std::shuffle(blocks.begin(), blocks.end(), rng);
+            blocks.resize(std::min<std::size_t>(blocks.size(), count + (j == 5 ? extra : 0)));
+            for (const std::uint64_t g : blocks) {
+                const auto [file, offset] = p.place(g);
+                zeroed[file].push_back(offset);
+            }
+        }
+        for (const auto& [file, offsets] : zeroed)
+            edit(root / file, [&, &offsets = offsets](Bytes& f) {
+                for (const std::uint64_t o : offsets) {
+                    const std::size_t from = static_cast<std::size_t>(o);
+                    std::fill(f.begin() + from, f.begin() + std::min<std::size_t>(f.size(), from + l.blockSize), 0);
+                }
+            });
+    };
+}
+// Whole parity blocks of the recovery file zeroed: `perStripe` of every
+// stripe, starting with parity row `row`.
+Damage parityHole(std::uint32_t row, std::uint32_t perStripe) {
+    return [=](const fs::path& root, const Pristine& p) {
+        const auto& m = p.manifest;
+        const std::uint64_t first = std::uint64_t{row} * m.layout.stripes;
+        zeroRange(root / "set.zrs", m.parityOffset(first), std::uint64_t{perStripe} * m.layout.stripes * m.layout.blockSize);
+    };
+}
+Damage onRecovery(std::function<void(Bytes&)> change) {
+    return [=](const fs::path& root, const Pristine&) { edit(root / "set.zrs", change); };
+}
+
+enum class Target { originals, recoveryFile, both };
+enum class Expect {
+    repaired,          // verify 0, repair 0, the tree as protected
+    changed,           // the file left alone; restored with --restore-changed, the newer kept as NAME.1
+    nothingToRepair,   // every original intact: verify 0, repair 0 and writes nothing
+    lost,              // verify 1, repair 1, nothing written
+    notARecoveryFile,  // no manifest copy left: 3, nothing written
+};
+
+struct DamageRow {
+    const char* name;
+    Target target;
+    Expect expect;
+    Damage damage;
+    const char* changedFile = "big.bin";
+    std::uint64_t parityBound = ~std::uint64_t{0};  // parity blocks the damage may cost at most
+    unsigned percent = 10;
+    const char* skip = nullptr;
+};
+
+void PrintTo(const DamageRow& row, std::ostream* os) { *os << row.name; }
+
+const char* const kNotRealigned =
+    "the recovery file is not realigned after bytes inserted into it or deleted from it yet";
+
+std::vector<DamageRow> damageRows() {
+    const std::uint64_t tenth = 2484348;  // 10% of the tree's 24,843,476 bytes
+    return {
+        {"originals: a hole of 10% of the data", Target::originals, Expect::repaired,
+         onFile("tree/big.bin", hole(1000003, tenth))},
+        {"originals: a 2 MiB hole", Target::originals, Expect::repaired, onFile("tree/big.bin", hole(7 * MiB + 5, 2 * MiB))},
+        {"originals: a 3 MiB hole is beyond 10% of parity", Target::originals, Expect::lost,
+         onFile("tree/big.bin", hole(11 * MiB + 17, 3 * MiB))},
+        {"originals: a 3 MiB hole at -r 15", Target::originals, Expect::repaired,
+         onFile("tree/big.bin", hole(11 * MiB + 17, 3 * MiB)), "big.bin", ~std::uint64_t{0}, 15},
+        {"originals: 200 KiB inserted", Target::originals, Expect::changed,
+         onFile("tree/big.bin", insert(5 * MiB + 1234, 200 * KiB))},
+        {"originals: 2 MiB inserted", Target::originals, Expect::changed,
+         onFile("tree/big.bin", insert(13 * MiB + 99, 2 * MiB))},
+        {"originals: 200 KiB deleted", Target::originals, Expect::changed,
+         onFile("tree/big.bin", erase(5 * MiB + 1234, 200 * KiB))},
+        {"originals: 2 MiB deleted", Target::originals, Expect::changed,
+         onFile("tree/big.bin", erase(9 * MiB + 4321, 2 * MiB))},
+        {"originals: a 1 MiB stretch duplicated", Target::originals, Expect::changed,
+         onFile("tree/big.bin", duplicate(4 * MiB, MiB, 5 * MiB + 7))},
+        {"originals: two 1 MiB stretches swapped", Target::originals, Expect::repaired,
+         onFile("tree/big.bin", swapped(3 * MiB + 100, 15 * MiB + 100, MiB))},
+        // 1024 blocks out of place, more than the parity rebuilds: they are
+        // found where they lie.
+        {"originals: two 2 MiB stretches swapped", Target::originals, Expect::repaired,
+         onFile("tree/big.bin", swapped(2 * MiB + 100, 12 * MiB + 100, 2 * MiB))},
+        {"originals: two holes in different files", Target::originals, Expect::repaired,
+         both(onFile("tree/big.bin", hole(2 * MiB + 3, MiB)), onFile("tree/docs/notes.txt", hole(700 * KiB, 600 * KiB)))},
+        {"originals: 4 KiB pages up to the redundancy (23 in every stripe)", Target::originals, Expect::repaired,
+         pagesPerStripe(23)},
+        {"originals: one 4 KiB page more than the redundancy", Target::originals, Expect::lost, pagesPerStripe(23, 1)},
+        // Every 4 KiB block holds about four wrong bytes, so every block
+        // fails its check; each column of a stripe (one byte of each of its
+        // 248 blocks) holds about 0.25 of them, and the stripes are
+        // corrected column by column.
+        {"originals: random byte errors at 0.1%", Target::originals, Expect::repaired,
+         both(onFile("tree/big.bin", byteErrors(0.001, 1)),
+              both(onFile("tree/docs/notes.txt", byteErrors(0.001, 2)), onFile("tree/photo.jpg", byteErrors(0.001, 3))))},
+        {"originals: random byte errors at 0.5%", Target::originals, Expect::repaired,
+         onFile("tree/big.bin", byteErrors(0.005, 4))},
+
+        {"recovery file: a hole of 10% of it", Target::recoveryFile, Expect::nothingToRepair,
+         onRecovery(hole(300000, 260000)), "", 65},
+        {"recovery file: a 2 MiB hole (its front, two manifest copies)", Target::recoveryFile, Expect::nothingToRepair,
+         onRecovery(hole(0, 2 * MiB))},
+        {"recovery file: a 3 MiB hole (more than the whole file)", Target::recoveryFile, Expect::notARecoveryFile,
+         onRecovery(hole(0, 3 * MiB))},
+        {"recovery file: 200 KiB inserted", Target::recoveryFile, Expect::nothingToRepair,
+         onRecovery(insert(400000, 200 * KiB)), "", 1, 10, kNotRealigned},
+        {"recovery file: 2 MiB inserted", Target::recoveryFile, Expect::nothingToRepair,
+         onRecovery(insert(400000, 2 * MiB)), "", 1, 10, kNotRealigned},
+        {"recovery file: 200 KiB deleted", Target::recoveryFile, Expect::nothingToRepair,
+         onRecovery(erase(400000, 200 * KiB)), "", 51, 10, kNotRealigned},
+        {"recovery file: 2 MiB deleted", Target::recoveryFile, Expect::nothingToRepair,
+         onRecovery(erase(100000, 2 * MiB)), "", 513, 10, kNotRealigned},
+        {"recovery file: a 256 KiB stretch duplicated", Target::recoveryFile, Expect::nothingToRepair,
+         onRecovery(duplicate(200000, 256 * KiB, 900000)), "", 1, 10, kNotRealigned},
+        {"recovery file: two 256 KiB stretches swapped", Target::recoveryFile, Expect::nothingToRepair,
+         onRecovery(swapped(200000, 1800000, 256 * KiB)), "", 130},
+        {"recovery file: two holes", Target::recoveryFile, Expect::nothingToRepair,
+         both(onRecovery(hole(100000, 300 * KiB)), onRecovery(hole(1900000, 200 * KiB))), "", 128},
+        {"recovery file: 60 4 KiB pages scattered over its parity", Target::recoveryFile, Expect::nothingToRepair,
+         [](const fs::path& root, const Pristine& p) {
+             std::mt19937 rng(60);
+             for (int i = 0; i < 60; ++i)
+                 zeroRange(root / "set.zrs", p.manifest.parityOffset(rng() % p.manifest.layout.parityBlocks()), 4096);
+         },
+         "", 60},
+        // The three manifest copies (about 27 KB each) carry no correction
+        // of their own: byte errors at 0.1% hit every one of them.
+        {"recovery file: random byte errors at 0.1% leave no manifest copy", Target::recoveryFile,
+         Expect::notARecoveryFile, onRecovery(byteErrors(0.001, 5))},
+
+        {"both: a hole in a file and one in the parity, within the redundancy", Target::both, Expect::repaired,
+         both(onFile("tree/big.bin", hole(123457, 14 * 27 * 4096 - 5000)), parityHole(2, 8))},
+        {"both: pages in the originals and the recovery file's front", Target::both, Expect::repaired,
+         both(pagesPerStripe(20), [](const fs::path& root, const Pristine& p) {
+             zeroRange(root / "set.zrs", 0, p.manifest.firstParity + 3 * 27 * 4096);
+         })},
+        {"both: byte errors at 0.1% in the originals and a 1 MiB hole in the parity", Target::both, Expect::repaired,
+         both(onFile("tree/big.bin", byteErrors(0.001, 6)), parityHole(4, 9))},
+        {"both: 200 KiB inserted into a file and a hole in the parity", Target::both, Expect::changed,
+         both(onFile("tree/big.bin", insert(6 * MiB + 3, 200 * KiB)), parityHole(1, 12))},
+        {"both: 200 KiB inserted into the recovery file and a 1 MiB hole in a file", Target::both, Expect::repaired,
+         both(onRecovery(insert(400000, 200 * KiB)), onFile("tree/big.bin", hole(9 * MiB, MiB))), "big.bin",
+         ~std::uint64_t{0}, 10, kNotRealigned},
+        {"both: 200 KiB deleted from the recovery file and a 1 MiB hole in a file", Target::both, Expect::repaired,
+         both(onRecovery(erase(400000, 200 * KiB)), onFile("tree/big.bin", hole(9 * MiB, MiB))), "big.bin",
+         ~std::uint64_t{0}, 10, kNotRealigned},
+    };
+}
+
+class SetsDamageTable : public ::testing::TestWithParam<DamageRow> {
+protected:
+    int cli(std::vector<std::string> args) {
+        std::ostringstream out, err;
+        const int status = zanrs::runSetCommand(args, out, err, false);
+        err_ = err.str();
+        return status;
+    }
+    std::string err_;
+};
+
+TEST_P(SetsDamageTable, Row) {
+    const DamageRow& row = GetParam();
+    if (row.skip) GTEST_SKIP() << row.skip;
+    const Pristine& p = pristine(row.percent);
+    const auto& l = p.manifest.layout;
+    if (row.percent == 10) {
+        // The rows are sized for this layout.
+        ASSERT_EQ(p.dataBytes, 24843476u);
+        ASSERT_EQ(l.blockSize, 4096u);
+        ASSERT_EQ(l.stripes, 27u);
+        ASSERT_EQ(l.dataShards, 225u);
+        ASSERT_EQ(l.parityShards, 23u);
+    }
+    Scratch work;
+    copyTree(p.root, work.dir());
+    const std::string set = (work.dir() / "set.zrs").string();
+    row.damage(work.dir(), p);
+    const auto damaged = snapshot(work.dir() / "tree");
+
+    const int verifyStatus = row.expect == Expect::lost ? 1 : row.expect == Expect::notARecoveryFile ? 3 : 0;
+    ASSERT_EQ(cli({"verify", "-j", "1", set}), verifyStatus) << err_;
+    EXPECT_EQ(snapshot(work.dir() / "tree"), damaged) << "verify wrote";
+    if (row.expect == Expect::nothingToRepair) {
+        const auto r = zanrs::sets::verifySet(set);
+        for (const auto& f : r.files)
+            EXPECT_TRUE(f.state == FileState::intact || f.state == FileState::directory) << f.entry.path;
+        EXPECT_LE(r.parityBlocksBad, row.parityBound);
+        EXPECT_GT(r.parityBlocksBad, 0u);
+    }
+    if (row.expect == Expect::changed) {
+        const auto r = zanrs::sets::verifySet(set);
+        for (const auto& f : r.files) {
+            if (f.entry.path != std::string("tree/") + row.changedFile) continue;
+            EXPECT_EQ(f.state, FileState::changed);
+            EXPECT_TRUE(f.repairable) << "its blocks were not found again";
+        }
+    }
+
+    const int repairStatus = row.expect == Expect::lost ? 1 : row.expect == Expect::notARecoveryFile ? 3 : 0;
+    ASSERT_EQ(cli({"repair", set}), repairStatus) << err_;
+    switch (row.expect) {
+    case Expect::repaired:
+    case Expect::nothingToRepair:
+        EXPECT_EQ(snapshot(work.dir() / "tree"), p.tree);
+        ASSERT_EQ(cli({"verify", set}), 0) << err_;
+        break;
+    case Expect::lost: {
+        // What can be repaired is; the file beyond repair is left as it was.
+        EXPECT_NE(err_.find(std::string(row.changedFile) + ": damaged"), std::string::npos) << err_;
+        EXPECT_NE(err_.find("LOST"), std::string::npos) << err_;
+        const auto now = snapshot(work.dir() / "tree");
+        ASSERT_EQ(now.size(), p.tree.size());
+        for (std::size_t i = 0; i < now.size(); ++i)
+            EXPECT_TRUE(now[i].second == p.tree[i].second || now[i].second == in(damaged, now[i].first)) << now[i].first;
+        EXPECT_EQ(in(now, row.changedFile), in(damaged, row.changedFile)) << "an unrepairable file was written";
+        break;
+    }
+    case Expect::notARecoveryFile:
+        EXPECT_EQ(snapshot(work.dir() / "tree"), damaged) << "an unrepairable file was written";
+        break;
+    case Expect::changed: {
+        EXPECT_NE(err_.find(std::string(row.changedFile) + ": changed since protected; left alone"), std::string::npos)
+            << err_;
+        EXPECT_EQ(snapshot(work.dir() / "tree"), damaged) << "a changed file was replaced without asking";
+        ASSERT_EQ(cli({"repair", "--restore-changed", set}), 0) << err_;
+        const fs::path newer = work.dir() / "tree" / (std::string(row.changedFile) + ".1");
+        EXPECT_EQ(readFile(newer), in(damaged, row.changedFile));
+        fs::remove(newer);
+        EXPECT_EQ(snapshot(work.dir() / "tree"), p.tree);
+        ASSERT_EQ(cli({"verify", set}), 0) << err_;
+        break;
+    }
+    }
+}
+
+std::string rowName(const ::testing::TestParamInfo<DamageRow>& info) {
+    std::string name = std::to_string(info.index) + "_";
+    for (const char* c = info.param.name; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, SetsDamageTable, ::testing::ValuesIn(damageRows()), rowName);
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "checksum.hpp"
-#include "window_crc.hpp"
+#include "unit_scan.hpp"
 
 namespace zanrs::sets {
 namespace {
@@ -61,11 +61,12 @@ void findMovedBlocks(TreeFile& file, std::uint64_t sizeNow, const Entry& e, cons
     std::vector<std::uint8_t> count(static_cast<std::size_t>(blocks), 0);
     std::vector<std::uint8_t> bytes(kWindows + b - 1);
     std::vector<std::uint32_t> crcs(kWindows);
+    const WindowCrc rolling(b);
     for (std::uint64_t base = 0; base + b <= sizeNow; base += kWindows) {
         const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), sizeNow - base));
         if (file.readAt(base, bytes.data(), length) != length || length < b) break;
         const std::size_t windows = length - b + 1;
-        windowCrcs(bytes.data(), length, b, crcs.data());
+        rolling.run(bytes.data(), length, crcs.data());
         for (std::size_t w = 0; w < windows; ++w) {
             const std::uint32_t c = crcs[w];
             if ((filter[(c & mask) >> 6] >> (c & 63) & 1) == 0) continue;

@@ -246,7 +246,7 @@ private:
 
     bool readParity(std::uint64_t q, std::uint64_t at, std::uint8_t* out, std::size_t size) const {
         std::memset(out, 0, size);
-        return recovery_.readAt(m_.parityOffset(q) + at, out, size) == size;
+        return recovery_.readAt(a_.set.parityAt[ix(q)] + at, out, size) == size;
     }
 
     void stripe(std::uint32_t j, StripeScratch& s) {
@@ -265,7 +265,7 @@ private:
             if (a_.set.parityGood[ix(q)]) continue;
             allBad.push_back(static_cast<std::int32_t>(k + i));
             parityBad.push_back(static_cast<std::int32_t>(k + i));
-            if (m_.parityOffset(q) + b > a_.set.fileSize) absent.push_back(static_cast<std::int32_t>(k + i));
+            if (a_.set.parityAt[ix(q)] + b > a_.set.fileSize) absent.push_back(static_cast<std::int32_t>(k + i));
         }
         // The ways to try, surest first: every lost block an erasure; else
         // what is missing altogether and the lost parity (a hole there

@@ -6,4 +6,4 @@ set(ZANRS_SET_FORMAT_SOURCES ${ZANRS_SET_DIR}/set_format.cpp ${ZANRS_SET_DIR}/se
 set(ZANRS_SET_SOURCES ${ZANRS_SET_FORMAT_SOURCES}
   ${ZANRS_SET_DIR}/tree.cpp ${ZANRS_SET_DIR}/stripe_code.cpp ${ZANRS_SET_DIR}/set_protect.cpp
   ${ZANRS_SET_DIR}/set_repair.cpp ${ZANRS_SET_DIR}/rebuilt_blocks.cpp ${ZANRS_SET_DIR}/set_cli.cpp
-  ${ZANRS_SET_DIR}/moved_blocks.cpp ${ZANRS_SET_DIR}/window_crc.cpp ${ZANRS_SET_DIR}/file_hash.cpp)
+  ${ZANRS_SET_DIR}/moved_blocks.cpp ${ZANRS_SET_DIR}/file_hash.cpp)

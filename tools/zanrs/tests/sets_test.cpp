@@ -740,9 +740,6 @@ struct DamageRow {
 
 void PrintTo(const DamageRow& row, std::ostream* os) { *os << row.name; }
 
-const char* const kNotRealigned =
-    "the recovery file is not realigned after bytes inserted into it or deleted from it yet";
-
 std::vector<DamageRow> damageRows() {
     const std::uint64_t tenth = 2484348;  // 10% of the tree's 24,843,476 bytes
     return {
@@ -791,15 +788,15 @@ std::vector<DamageRow> damageRows() {
         {"recovery file: a 3 MiB hole (more than the whole file)", Target::recoveryFile, Expect::notARecoveryFile,
          onRecovery(hole(0, 3 * MiB))},
         {"recovery file: 200 KiB inserted", Target::recoveryFile, Expect::nothingToRepair,
-         onRecovery(insert(400000, 200 * KiB)), "", 1, 10, kNotRealigned},
+         onRecovery(insert(400000, 200 * KiB)), "", 1},
         {"recovery file: 2 MiB inserted", Target::recoveryFile, Expect::nothingToRepair,
-         onRecovery(insert(400000, 2 * MiB)), "", 1, 10, kNotRealigned},
+         onRecovery(insert(400000, 2 * MiB)), "", 1},
         {"recovery file: 200 KiB deleted", Target::recoveryFile, Expect::nothingToRepair,
-         onRecovery(erase(400000, 200 * KiB)), "", 51, 10, kNotRealigned},
+         onRecovery(erase(400000, 200 * KiB)), "", 51},
         {"recovery file: 2 MiB deleted", Target::recoveryFile, Expect::nothingToRepair,
-         onRecovery(erase(100000, 2 * MiB)), "", 513, 10, kNotRealigned},
+         onRecovery(erase(100000, 2 * MiB)), "", 513},
         {"recovery file: a 256 KiB stretch duplicated", Target::recoveryFile, Expect::nothingToRepair,
-         onRecovery(duplicate(200000, 256 * KiB, 900000)), "", 1, 10, kNotRealigned},
+         onRecovery(duplicate(200000, 256 * KiB, 900000)), "", 1},
         {"recovery file: two 256 KiB stretches swapped", Target::recoveryFile, Expect::nothingToRepair,
          onRecovery(swapped(200000, 1800000, 256 * KiB)), "", 130},
         {"recovery file: two holes", Target::recoveryFile, Expect::nothingToRepair,
@@ -827,11 +824,9 @@ std::vector<DamageRow> damageRows() {
         {"both: 200 KiB inserted into a file and a hole in the parity", Target::both, Expect::changed,
          both(onFile("tree/big.bin", insert(6 * MiB + 3, 200 * KiB)), parityHole(1, 12))},
         {"both: 200 KiB inserted into the recovery file and a 1 MiB hole in a file", Target::both, Expect::repaired,
-         both(onRecovery(insert(400000, 200 * KiB)), onFile("tree/big.bin", hole(9 * MiB, MiB))), "big.bin",
-         ~std::uint64_t{0}, 10, kNotRealigned},
+         both(onRecovery(insert(400000, 200 * KiB)), onFile("tree/big.bin", hole(9 * MiB, MiB)))},
         {"both: 200 KiB deleted from the recovery file and a 1 MiB hole in a file", Target::both, Expect::repaired,
-         both(onRecovery(erase(400000, 200 * KiB)), onFile("tree/big.bin", hole(9 * MiB, MiB))), "big.bin",
-         ~std::uint64_t{0}, 10, kNotRealigned},
+         both(onRecovery(erase(400000, 200 * KiB)), onFile("tree/big.bin", hole(9 * MiB, MiB)))},
     };
 }
 

@@ -417,12 +417,21 @@ private:
                 const std::uint64_t first = at / kPayloadSize;                      // holds the leaf's first byte
                 const std::uint64_t own = (at + kPayloadSize - 1) / kPayloadSize;   // the first unit starting in it
                 const std::uint64_t last = (end + kPayloadSize - 1) / kPayloadSize;  // one past its last byte's
-                // Nothing of it in the file and nothing repaired: its hash
-                // cannot matter (its bytes are reported lost) and a sink with
-                // positional writes already holds zeros there (repair()
-                // extends it); an ordered sink still gets its zeros.
-                if (ordered == nullptr && voidUnits(first, last)) {
+                // Nothing of it in the file and nothing repaired: its bytes
+                // are reported lost and are zeros (whatever a decode of no
+                // symbols left in the store), its hash cannot matter. A sink
+                // with positional writes already holds the zeros (repair()
+                // extends it); an ordered sink gets them.
+                if (voidUnits(first, last)) {
                     leaves[l] = Digest{};
+                    if (ordered != nullptr) {
+                        if (last <= own)
+                            data[t].clear();
+                        else
+                            data[t].assign(static_cast<std::size_t>(std::min(last * kPayloadSize, group_.dataBytes) -
+                                                                    own * kPayloadSize),
+                                           0);
+                    }
                     return;
                 }
                 readUnits(first, last - first, s);
@@ -552,7 +561,12 @@ RepairReport repair(RandomSource& in, Sink* out, const RepairOptions& options, c
     // (what the file as read holds at most), so the file system does not
     // reserve them write by write (a fifth of a one-core decode otherwise).
     if (parallel) {
-        out->truncate(layout.dataLength());
+        try {
+            out->truncate(layout.dataLength());
+        } catch (const IoError& e) {
+            throw IoError(std::string(e.what()) + " (the header copies describe " +
+                          plural(layout.dataLength(), "byte", "bytes") + " of data)");
+        }
         out->preallocate(std::min(layout.dataLength(), size));
     }
     DataHashRoot root(copy.hashKind);

@@ -24,10 +24,14 @@
 // costs a minute a run, which finds nothing more.
 // Every repair must end without a fault, write no more than it can have
 // read, and never call an output intact that is shorter than announced.
+// The same repair into a sink with positional writes (as an output file)
+// must give the same report and bytes: the ordered output, then only the
+// zeros of the extension to the described length, never written.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -111,6 +115,30 @@ std::vector<const Bytes*> dataNamedBy(const zanrs::RepairReport& r) {
     return candidates;
 }
 
+// A sink with positional writes, as an output file: it keeps what lands in
+// its first bytes (as many as the ordered output has) and counts the rest.
+class PositionalSink final : public zanrs::Sink {
+public:
+    explicit PositionalSink(std::size_t kept) : head(kept) {}
+    void write(const std::uint8_t*, std::size_t) override { std::abort(); }
+    bool parallelWrites() const override { return true; }
+    void writeAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (std::size_t i = 0; i < size; ++i) {
+            if (offset + i < head.size())
+                head[static_cast<std::size_t>(offset + i)] = data[i];
+            else
+                ++beyond;
+        }
+    }
+    void truncate(std::uint64_t size) override { length = size; }
+    Bytes head;
+    std::uint64_t beyond = 0, length = 0;
+
+private:
+    std::mutex mutex_;
+};
+
 bool repairs(const Bytes& file, const Bytes* original, int limits, bool byIdentity = false) {
     Bytes out;
     zanrs::RepairOptions options;
@@ -126,6 +154,12 @@ bool repairs(const Bytes& file, const Bytes* original, int limits, bool byIdenti
     } catch (const zanrs::FormatError&) {
         return true;
     }
+    zanrs::MemoryRandomSource in(file);
+    PositionalSink positional(out.size());
+    const zanrs::RepairReport p = zanrs::repair(in, &positional, options);
+    if (positional.head != out || positional.beyond != 0 || positional.length != r.dataLength) return false;
+    if (p.intact() != r.intact() || p.unrepairedBytes != r.unrepairedBytes || p.unitsDamaged != r.unitsDamaged)
+        return false;
     if (r.intact() && out.size() != r.dataLength) return false;
     if (out.size() > r.dataLength) return false;
     if (original != nullptr && r.intact() && out != *original) return false;

@@ -79,8 +79,10 @@ public:
     virtual void writeGatherAt(std::uint64_t offset, const std::uint8_t* data, std::size_t stride, std::size_t piece,
                                std::uint64_t size);
     virtual void preallocate(std::uint64_t /*size*/) {}
-    // Cuts the output to `size` bytes (what preallocate() gave beyond the
-    // data written).
+    // Sets the output's size: cuts what preallocate() gave beyond the data
+    // written, or extends it with zeros (sparsely, for a file). repair()
+    // gives a sink with parallel writes the described length this way at
+    // once and then writes only what the file as read can give.
     virtual void truncate(std::uint64_t /*size*/) {}
 };
 
@@ -223,7 +225,11 @@ struct RepairOptions {
 
 // Repairs (out non-null) or verifies (out null) a container. The output gets
 // the original data where it could be restored and the damaged bytes as
-// read elsewhere; the report says which.
+// read elsewhere; the report says which. What lies beyond the end of the
+// file as read (a file cut short, or a length no file holds) is reported
+// lost without being read or decoded: a sink with parallel writes has the
+// described length, zeros there left unwritten; an ordered sink gets every
+// group the file holds a unit of, zeros included, and ends there.
 RepairReport repair(RandomSource& in, Sink* out, const RepairOptions& options, const Progress& progress = {});
 
 std::vector<std::uint8_t> protectBuffer(zandi::span<const std::uint8_t> data, const ProtectOptions& options);

@@ -129,6 +129,7 @@ public:
         }
         for (std::uint64_t u = 0; u < count; ++u)
             if (!sound_[u]) damaged_.push_back(u);
+        markHeld();
     }
 
     // Whether a group without damage needs nothing more.
@@ -168,6 +169,55 @@ private:
     struct Window {
         std::uint64_t c0, width;
     };
+
+    // Which units the file as read can give a byte of: those that check,
+    // and those whose place (under their segment's shift) lies in the file.
+    // The others lie beyond its end, or before its start: they hold no
+    // symbol, so work for them alone is never done.
+    void markHeld() {
+        const std::uint64_t count = group_.units();
+        reserveLarge(held_, static_cast<std::size_t>(count));
+        held_.assign(static_cast<std::size_t>(count), 0);
+        for (std::uint64_t u = 0; u < count; ++u) {
+            const std::uint64_t fileUnit = Layout::fileUnit(group_.firstUnit + u);
+            const std::int64_t at = static_cast<std::int64_t>(fileUnit * kUnitSize) + alignment_.shift(fileUnit);
+            const bool inFile = at + static_cast<std::int64_t>(kUnitSize) > 0 && at < static_cast<std::int64_t>(size_);
+            held_[static_cast<std::size_t>(u)] = sound_[static_cast<std::size_t>(u)] || inFile ? 1 : 0;
+        }
+    }
+    bool anyHeld(std::uint64_t first, std::uint64_t end) const {
+        return std::find(held_.begin() + static_cast<std::ptrdiff_t>(first), held_.begin() + static_cast<std::ptrdiff_t>(end),
+                         std::uint8_t{1}) != held_.begin() + static_cast<std::ptrdiff_t>(end);
+    }
+    // Whether any of the n shards' runs of columns [c0, c0 + w) has a
+    // symbol in a unit the file holds (the zeros that are not stored are
+    // no evidence).
+    bool windowHeld(std::uint64_t c0, std::uint64_t w) const {
+        const std::uint64_t d = static_cast<std::uint64_t>(group_.codewords);
+        const std::uint64_t n = static_cast<std::uint64_t>(layout_.code().n);
+        const std::uint64_t k = static_cast<std::uint64_t>(layout_.code().k);
+        const std::uint64_t dataEnd = group_.dataUnits * kUnitSize, parityStart = d * k;
+        for (std::uint64_t s = 0; s < n; ++s) {
+            const std::uint64_t p0 = s * d + c0, p1 = p0 + w;
+            if (s < k) {
+                if (p0 < dataEnd &&
+                    anyHeld(p0 / kUnitSize, (std::min(p1, dataEnd) + kUnitSize - 1) / kUnitSize))
+                    return true;
+                continue;
+            }
+            const std::uint64_t j0 = (p0 - parityStart) / kPayloadSize;
+            const std::uint64_t j1 = std::min(group_.parityUnits, (p1 - parityStart + kPayloadSize - 1) / kPayloadSize);
+            if (j0 < j1 && anyHeld(group_.dataUnits + j0, group_.dataUnits + j1)) return true;
+        }
+        return false;
+    }
+    // Whether data units [first, last) hold nothing to write or hash: none
+    // is in the file, none was repaired.
+    bool voidUnits(std::uint64_t first, std::uint64_t last) const {
+        for (std::uint64_t u = first; u < last; ++u)
+            if (held_[static_cast<std::size_t>(u)] || repaired_[static_cast<std::size_t>(u)]) return false;
+        return true;
+    }
 
     std::uint64_t dataIn(std::uint64_t j) const {
         return std::min<std::uint64_t>(kPayloadSize, group_.dataBytes - j * kPayloadSize);
@@ -253,7 +303,9 @@ private:
         while (c < columns) {
             std::uint64_t e = std::min(columns, c + windowColumns_);
             while (!touched[e - 1]) --e;
-            windows_.push_back({c, e - c});
+            // A window the file holds no symbol of cannot be decoded: its
+            // units stay lost, without reading or decoding anything.
+            if (windowHeld(c, e - c)) windows_.push_back({c, e - c});
             c = e;
             while (c < columns && !touched[c]) ++c;
         }
@@ -365,6 +417,23 @@ private:
                 const std::uint64_t first = at / kPayloadSize;                      // holds the leaf's first byte
                 const std::uint64_t own = (at + kPayloadSize - 1) / kPayloadSize;   // the first unit starting in it
                 const std::uint64_t last = (end + kPayloadSize - 1) / kPayloadSize;  // one past its last byte's
+                // Nothing of it in the file and nothing repaired: its bytes
+                // are reported lost and are zeros (whatever a decode of no
+                // symbols left in the store), its hash cannot matter. A sink
+                // with positional writes already holds the zeros (repair()
+                // extends it); an ordered sink gets them.
+                if (voidUnits(first, last)) {
+                    leaves[l] = Digest{};
+                    if (ordered != nullptr) {
+                        if (last <= own)
+                            data[t].clear();
+                        else
+                            data[t].assign(static_cast<std::size_t>(std::min(last * kPayloadSize, group_.dataBytes) -
+                                                                    own * kPayloadSize),
+                                           0);
+                    }
+                    return;
+                }
                 readUnits(first, last - first, s);
                 auto b = std::lower_bound(band_.begin(), band_.end(), first);
                 for (; b != band_.end() && *b < last; ++b)
@@ -410,6 +479,7 @@ private:
     std::uint64_t windowColumns_ = 0, storeUnits_ = 0;
 
     std::vector<std::uint8_t> sound_;          // every unit: checks as read (or where found)
+    std::vector<std::uint8_t> held_;           // every unit: the file as read gives a byte of it
     std::vector<Moved> moved_;                 // units found where the next segment puts them, ascending
     std::vector<std::uint64_t> damaged_;       // units that do not check, ascending
     std::vector<std::uint8_t> repaired_;       // data units: check once repaired
@@ -484,9 +554,21 @@ RepairReport repair(RandomSource& in, Sink* out, const RepairOptions& options, c
     const bool parallel = out != nullptr && out->parallelWrites();
     std::optional<AsyncSink> sink;
     if (out != nullptr && !parallel) sink.emplace(*out);
-    // The output's blocks at once: the file system then does not reserve
-    // them write by write (a fifth of a one-core decode otherwise).
-    if (parallel) out->preallocate(layout.dataLength());
+    // A sink with positional writes gets the described length at once, as
+    // a sparse extension: what no unit can give stays a hole of zeros, and
+    // a length the file system cannot hold fails here, before any work.
+    // Its blocks are then reserved at once only for what can be written
+    // (what the file as read holds at most), so the file system does not
+    // reserve them write by write (a fifth of a one-core decode otherwise).
+    if (parallel) {
+        try {
+            out->truncate(layout.dataLength());
+        } catch (const IoError& e) {
+            throw IoError(std::string(e.what()) + " (the header copies describe " +
+                          plural(layout.dataLength(), "byte", "bytes") + " of data)");
+        }
+        out->preallocate(std::min(layout.dataLength(), size));
+    }
     DataHashRoot root(copy.hashKind);
     std::vector<std::uint8_t> windowStorage;
     std::vector<GroupRepair::Scratch> scratch(pool.size());
@@ -520,8 +602,6 @@ RepairReport repair(RandomSource& in, Sink* out, const RepairOptions& options, c
         if (progress) progress(group.dataOffset + group.dataBytes, layout.dataLength());
     }
     if (sink) sink->finish();
-    // Groups the file no longer holds were not written.
-    if (parallel && report.bytesWritten < layout.dataLength()) out->truncate(report.bytesWritten);
     if (report.hashKnown) {
         const Digest hash = root.finish(layout.dataLength());
         report.hashMatches = hash == *copy.dataHash;

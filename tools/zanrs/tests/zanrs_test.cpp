@@ -594,6 +594,15 @@ void expectHonest(const Bytes& data, const Bytes& out, const zanrs::RepairReport
     }
 }
 
+// `longer` is `prefix` followed by zeros only.
+void expectPrefixThenZeros(const Bytes& longer, const Bytes& prefix, const std::string& row) {
+    ASSERT_GE(longer.size(), prefix.size()) << row;
+    EXPECT_TRUE(std::equal(prefix.begin(), prefix.end(), longer.begin())) << row;
+    EXPECT_TRUE(std::all_of(longer.begin() + static_cast<std::ptrdiff_t>(prefix.size()), longer.end(),
+                            [](std::uint8_t b) { return b == 0; }))
+        << row;
+}
+
 struct Row {
     const char* kind;
     Damage damage;
@@ -611,6 +620,11 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         if (bytes.size() < offset + size) bytes.resize(static_cast<std::size_t>(offset + size));
         std::copy(data, data + size, bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+    }
+    // As a file's size: cut, or extended with zeros.
+    void truncate(std::uint64_t size) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        bytes.resize(static_cast<std::size_t>(size));
     }
     Bytes bytes;
 
@@ -644,7 +658,9 @@ void runTable(const Bytes& data, const Bytes& file, const std::vector<Row>& rows
         zanrs::MemoryRandomSource in(damaged);
         PositionalSink positional;
         const zanrs::RepairReport written = zanrs::repair(in, &positional, options);
-        EXPECT_TRUE(positional.bytes == out) << row.kind;
+        // (it has the described length, zeros where the ordered output ends)
+        EXPECT_EQ(positional.bytes.size(), written.dataLength) << row.kind;
+        expectPrefixThenZeros(positional.bytes, out, row.kind);
         EXPECT_EQ(written.intact(), decoded.intact()) << row.kind;
         EXPECT_EQ(written.unrepairedBytes, decoded.unrepairedBytes) << row.kind;
         EXPECT_EQ(written.unitsDamaged, decoded.unitsDamaged) << row.kind;
@@ -896,6 +912,78 @@ TEST(ZanrsDamage, AnnouncedLengthIsCheckedAgainstTheFile) {
     EXPECT_THROW(zanrs::repairBuffer(noCopies, nullptr), zanrs::FormatError);
 }
 
+// Rewrites the data length in every header copy of a container, each copy
+// still passing its own check: what anyone can do to a file.
+Bytes withForgedLength(Bytes file, std::uint64_t length) {
+    const std::size_t units = file.size() / zanrs::kUnitSize;
+    for (std::size_t u = 0; u < units; ++u) {
+        if (!zanrs::isCopyUnit(u) && u + 1 != units) continue;
+        std::uint8_t* at = file.data() + u * zanrs::kUnitSize;
+        std::string why;
+        std::optional<zanrs::HeaderCopy> c = zanrs::readCopy(at, why);
+        if (!c) continue;
+        c->dataLength = length;
+        const zanrs::UnitBytes bytes = zanrs::writeCopy(*c);
+        std::copy(bytes.begin(), bytes.end(), at);
+    }
+    return file;
+}
+
+// A sink with positional writes, as an output file, that counts what is
+// written and keeps only the first `kept` bytes.
+class CountingSink final : public zanrs::Sink {
+public:
+    explicit CountingSink(std::size_t kept) : head(kept) {}
+    void write(const std::uint8_t*, std::size_t) override { ADD_FAILURE() << "written in order"; }
+    bool parallelWrites() const override { return true; }
+    void writeAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        written += size;
+        for (std::size_t i = 0; i < size && offset + i < head.size(); ++i) head[static_cast<std::size_t>(offset + i)] = data[i];
+    }
+    void preallocate(std::uint64_t size) override { preallocated = size; }
+    void truncate(std::uint64_t size) override { length = size; }
+    std::uint64_t written = 0, preallocated = 0, length = 0;
+    Bytes head;
+
+private:
+    std::mutex mutex_;
+};
+
+// A forged length puts most of what the copies describe beyond the end of
+// the file: that part holds no symbol, so it is reported lost at once and
+// never read, decoded or written. The work stays that of the file (the one
+// column window holding its units, not the 2.5 million columns of the
+// group described; its first hash leaf written) and the result is that of
+// a file cut short: one range lost, from the true end to the described end.
+TEST(ZanrsDamage, AForgedLengthCostsOnlyWhatTheFileHolds) {
+    const Bytes data = mixedData(100000, 31);
+    const Bytes file = zanrs::protectBuffer(data, zanrs::ProtectOptions{});
+    const std::uint64_t trueEnd = (data.size() + zanrs::kPayloadSize - 1) / zanrs::kPayloadSize * zanrs::kPayloadSize;
+    for (const int bits : {40, 55}) {
+        SCOPED_TRACE(bits);
+        const std::uint64_t length = std::uint64_t{1} << bits;
+        const Bytes forged = withForgedLength(file, length);
+        zanrs::MemoryRandomSource in(forged);
+        const zanrs::RepairReport verified = zanrs::repair(in, nullptr, {});
+        CountingSink out(data.size());
+        const zanrs::RepairReport decoded = zanrs::repair(in, &out, {});
+        for (const zanrs::RepairReport* r : {&verified, &decoded}) {
+            EXPECT_EQ(r->dataLength, length);
+            EXPECT_FALSE(r->intact());
+            ASSERT_EQ(r->unrepaired.size(), 1u);
+            EXPECT_EQ(r->unrepaired[0].offset, trueEnd);
+            EXPECT_EQ(r->unrepaired[0].length, length - trueEnd);
+            EXPECT_EQ(r->unrepairedBytes, length - trueEnd);
+            EXPECT_LE(r->codewordsDecoded, zanrs::kRepairWindowBytes / 255);
+        }
+        EXPECT_EQ(out.length, length);  // extended to it, not written
+        EXPECT_LE(out.preallocated, forged.size());
+        EXPECT_LE(out.written, forged.size() + (std::uint64_t{1} << 20));
+        EXPECT_TRUE(out.head == data);
+    }
+}
+
 // ---- Engine: copies and units of other files and versions -------------------
 
 // Copies `count` bytes at `from` of `other` over the file at `to` (offsets
@@ -1138,9 +1226,10 @@ TEST_F(ZanrsCli, EncodeVerifyDecodeAndTheExitStatuses) {
     expectOnly({"data", "data.zrs", "back", "damaged.zrs", "lost.zrs", "partial", "random"});
 }
 
-// A decode to a file writes each group at its place (space given at once),
-// and a file cut short ends where its groups stop: the same bytes as the
-// decode to memory, which writes in order.
+// A decode to a file writes each group at its place (space given at once)
+// and has the described length: the bytes of the decode to memory, which
+// writes in order and ends where the groups the file holds stop, then
+// zeros where no unit could give anything.
 TEST_F(ZanrsCli, DecodeToAFileGivesWhatTheOrderedDecodeGives) {
     const Bytes data = mixedData(300000, 9);
     writeFile("data", data);
@@ -1159,9 +1248,58 @@ TEST_F(ZanrsCli, DecodeToAFileGivesWhatTheOrderedDecodeGives) {
         Bytes ordered;
         zanrs::repairBuffer(cut, &ordered);
         EXPECT_EQ(zanrs({"decode", "--quiet", path("cut.zrs"), path("back")}), c.status) << err_;
-        EXPECT_TRUE(readFile("back") == ordered) << readFile("back").size() << " bytes, not " << ordered.size();
+        const Bytes back = readFile("back");
+#ifndef _WIN32
+        EXPECT_EQ(back.size(), data.size());
+#endif
+        expectPrefixThenZeros(back, ordered, c.kind);
     }
 }
+
+#ifndef _WIN32
+// The same through the command line. The output file gets the described
+// length as a sparse file (only what the file held is written); a length
+// the file system cannot hold fails at once, in one line, and leaves
+// nothing behind. (On Windows the output is written in order, zeros
+// included, up to the end of the group the file starts.)
+TEST_F(ZanrsCli, AForgedLengthIsReportedNotWritten) {
+    const Bytes data = mixedData(100000, 32);
+    writeFile("data", data);
+    ASSERT_EQ(zanrs({"encode", path("data"), path("data.zrs")}), 0) << err_;
+    const std::uint64_t length = std::uint64_t{1} << 40;
+    writeFile("forged.zrs", withForgedLength(readFile("data.zrs"), length));
+    const std::string lost = "NOT REPAIRED: " + std::to_string(length - 100076) + " bytes of the original at 100076-" +
+                             std::to_string(length - 1);
+    EXPECT_EQ(zanrs({"verify", path("forged.zrs")}), 1) << err_;
+    EXPECT_NE(err_.find(lost), std::string::npos) << err_;
+    const int status = zanrs({"decode", path("forged.zrs"), path("back")});
+    if (status == 2) {  // a file system without room for such a file, even sparse
+        EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
+    } else {
+        EXPECT_EQ(status, 1) << err_;
+        EXPECT_NE(err_.find(lost), std::string::npos) << err_;
+        struct stat st {};
+        ASSERT_EQ(stat(path("back").c_str(), &st), 0);
+        EXPECT_EQ(static_cast<std::uint64_t>(st.st_size), length);
+        EXPECT_LE(static_cast<std::uint64_t>(st.st_blocks) * 512, std::uint64_t{16} << 20);
+        Bytes head(data.size());
+        std::ifstream f(path("back"), std::ios::binary);
+        f.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+        EXPECT_TRUE(head == data);
+        fs::remove(path("back"));
+    }
+
+    writeFile("beyond.zrs", withForgedLength(readFile("data.zrs"), std::uint64_t{1} << 55));
+    const int beyond = zanrs({"decode", "--quiet", path("beyond.zrs"), path("back")});
+    if (beyond == 2) {
+        EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
+        expectOnly({"data", "data.zrs", "forged.zrs", "beyond.zrs"});
+    } else {
+        EXPECT_EQ(beyond, 1) << err_;
+        EXPECT_EQ(fs::file_size(path("back")), std::uint64_t{1} << 55);
+    }
+}
+#endif
 
 // --memory sets the depth to the deepest groups that fit it (and the
 // format), and refuses a --depth beyond it or a bound that holds no group.

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0 OR MIT
-// What the two stripe benches share: shards on 64-byte boundaries, and
+// What the two stripe benches share: shards laid out apart in one buffer, and
 // interleaved timing rounds (every implementation once per round, three
 // rounds, the median printed) in MB/s of data.
 #pragma once
@@ -16,22 +16,37 @@
 
 namespace bench {
 
-// `count` shards of `len` bytes, each from a 64-byte boundary, zeroed.
+// `count` shards of `len` bytes carved out of one allocation, zeroed. Every
+// shard starts on a 64-byte boundary, and the stride from one shard to the
+// next is an odd number of 64-byte lines: column c of every shard then falls
+// in a different set of each cache whose set count is a power of two (L1,
+// L2, L3 slices), so no implementation gains or loses by where the
+// allocator happened to put its shards. Strides of a multiple of 8 KiB,
+// which separate allocations of large shards get from mmap, make all the
+// shards collide in the second-level cache's sets and halve the speed of
+// every implementation that reads many of them at once.
 struct Shards {
     std::vector<uint8_t*> ptr;
+    size_t stride = 0;
     Shards(int count, size_t len) {
-        for (int i = 0; i < count; ++i) {
-            void* p = std::aligned_alloc(64, (len + 63) / 64 * 64 + 64);
-            if (!p) std::abort();
-            std::memset(p, 0, len);
-            ptr.push_back(static_cast<uint8_t*>(p));
-        }
+        const size_t lines = (len + 63) / 64;
+        stride = (lines | 1) * 64;
+        const size_t bytes = stride * size_t(count > 0 ? count : 1);
+        base_ = static_cast<uint8_t*>(std::aligned_alloc(64, bytes));
+        if (!base_) std::abort();
+        std::memset(base_, 0, bytes);
+        for (int i = 0; i < count; ++i) ptr.push_back(base_ + size_t(i) * stride);
+    }
+    // Pointers to shards first .. first + n - 1.
+    std::vector<uint8_t*> slice(int first, int n) const {
+        return std::vector<uint8_t*>(ptr.begin() + first, ptr.begin() + first + n);
     }
     Shards(const Shards&) = delete;
     Shards& operator=(const Shards&) = delete;
-    ~Shards() {
-        for (uint8_t* p : ptr) std::free(p);
-    }
+    ~Shards() { std::free(base_); }
+
+private:
+    uint8_t* base_ = nullptr;
 };
 
 // Seconds per call of f, over calls for at least `budget` seconds after a

@@ -151,9 +151,13 @@ struct Options {
 
 void benchShape(int k, int m, size_t len, const Options& opt) {
     const std::vector<uint8_t> a = parityMatrix(k, m);
-    Buffers data(k, len), parity(m, len), mine(m, len);
+    // Data and parity in one buffer, apart (bench::Shards); every
+    // implementation writes the same parity shards, and ISA-L's first
+    // result is kept aside as the reference.
+    Buffers shards(k + m, len);
+    std::vector<uint8_t*> data = shards.slice(0, k), out = shards.slice(k, m);
     std::mt19937_64 rng(uint64_t(k) * 1000 + uint64_t(m));
-    for (uint8_t* d : data.ptr)
+    for (uint8_t* d : data)
         for (size_t i = 0; i < len; i += 8) {
             const uint64_t v = rng();
             std::memcpy(d + i, &v, std::min<size_t>(8, len - i));
@@ -168,9 +172,11 @@ void benchShape(int k, int m, size_t len, const Options& opt) {
 #endif
     const int ilen = int(len);
     std::vector<Impl> impls;
-    impls.push_back({ZANDI_BENCH_ISAL_NAME, [&] { ec_encode_data(ilen, k, m, gftbls.data(), data.ptr.data(), parity.ptr.data()); }, {}});
-    impls.push_back({ZANDI_BENCH_ISAL_NAME "-avx2", [&] { ec_encode_data_avx2(ilen, k, m, basetbls.data(), data.ptr.data(), parity.ptr.data()); }, {}});
+    impls.push_back({ZANDI_BENCH_ISAL_NAME, [&] { ec_encode_data(ilen, k, m, gftbls.data(), data.data(), out.data()); }, {}});
+    impls.push_back({ZANDI_BENCH_ISAL_NAME "-avx2", [&] { ec_encode_data_avx2(ilen, k, m, basetbls.data(), data.data(), out.data()); }, {}});
     impls[0].run();
+    std::vector<std::vector<uint8_t>> ref;
+    for (uint8_t* p : out) ref.emplace_back(p, p + len);
 
     std::vector<std::vector<uint8_t>> tables;
     std::vector<KernelSet> sets = opt.only.empty() ? executableSets() : opt.only;
@@ -179,27 +185,29 @@ void benchShape(int k, int m, size_t len, const Options& opt) {
         tables.emplace_back(a.size() * zandi::kStripeTableBytes);
         uint8_t* t = tables.back().data();
         zandi::stripePrepare(s, gf.exp, gf.log, a.data(), m, k, t);
-        for (uint8_t* p : mine.ptr) std::memset(p, 0x5a, len);
-        zandi::stripeMulMatrix(s, t, m, k, data.ptr.data(), mine.ptr.data(), len, false);
+        for (uint8_t* p : out) std::memset(p, 0x5a, len);
+        zandi::stripeMulMatrix(s, t, m, k, data.data(), out.data(), len, false);
         for (int r = 0; r < m; ++r)
-            if (std::memcmp(mine.ptr[r], parity.ptr[r], len) != 0) mismatch(setName(s), k, m, len);
+            if (std::memcmp(out[r], ref[r].data(), len) != 0) mismatch(setName(s), k, m, len);
         impls.push_back({std::string("zandi-") + setName(s), [&, s, t] {
                              cleanUpperState();
-                             zandi::stripeMulMatrix(s, t, m, k, data.ptr.data(), mine.ptr.data(), len, false);
+                             zandi::stripeMulMatrix(s, t, m, k, data.data(), out.data(), len, false);
                          }, {}});
     }
     // Shards far past the caches: the memory floor of the same traffic
     // (memoryFloor), so that the encode's speed can be set against it.
     if (opt.large && len >= (size_t(64) << 20)) {
-        impls.push_back({"memory-floor", [&] { memoryFloor(data.ptr, mine.ptr, len); }, {}});
+        impls.push_back({"memory-floor", [&] { memoryFloor(data, out, len); }, {}});
     }
     // The AVX2 kernels of ISA-L, checked like the others.
-    ec_encode_data_avx2(ilen, k, m, basetbls.data(), data.ptr.data(), mine.ptr.data());
+    for (uint8_t* p : out) std::memset(p, 0x5a, len);
+    ec_encode_data_avx2(ilen, k, m, basetbls.data(), data.data(), out.data());
     for (int r = 0; r < m; ++r)
-        if (std::memcmp(mine.ptr[r], parity.ptr[r], len) != 0) mismatch("ISA-L avx2", k, m, len);
+        if (std::memcmp(out[r], ref[r].data(), len) != 0) mismatch("ISA-L avx2", k, m, len);
     report("encode", k, m, len, impls, double(k) * double(len), opt.budget);
 
     if (!opt.verify || k + m != 255) return;
+    for (int r = 0; r < m; ++r) std::memcpy(out[r], ref[r].data(), len);
     // Verify, two ways: parity ^ A * data zero everywhere (the against
     // form), and [A | I] times all 255 shards zero everywhere.
     std::vector<uint8_t> h(size_t(m) * 255, 0);
@@ -207,9 +215,8 @@ void benchShape(int k, int m, size_t len, const Options& opt) {
         for (int j = 0; j < k; ++j) h[size_t(r) * 255 + j] = a[size_t(r) * k + j];
         h[size_t(r) * 255 + k + r] = 1;
     }
-    std::vector<const uint8_t*> all(data.ptr.begin(), data.ptr.end());
-    all.insert(all.end(), parity.ptr.begin(), parity.ptr.end());
-    std::vector<const uint8_t*> dataIn(data.ptr.begin(), data.ptr.end()), parityIn(parity.ptr.begin(), parity.ptr.end());
+    std::vector<const uint8_t*> all(shards.ptr.begin(), shards.ptr.end());
+    std::vector<const uint8_t*> dataIn(data.begin(), data.end()), parityIn(out.begin(), out.end());
     std::vector<Impl> v;
     v.push_back(impls[0]);
     v[0].mbs.clear();
@@ -245,13 +252,14 @@ void benchShape(int k, int m, size_t len, const Options& opt) {
 // takes), beside the scalar set; their parity is compared column by column.
 void benchLibfec(int k, int m, size_t len, double budget) {
     const std::vector<uint8_t> a = parityMatrix(k, m);
-    Buffers data(k, len), mine(m, len);
+    Buffers shards(k + m, len);
+    std::vector<uint8_t*> data = shards.slice(0, k), out = shards.slice(k, m);
     std::mt19937_64 rng(7);
-    for (uint8_t* d : data.ptr)
+    for (uint8_t* d : data)
         for (size_t i = 0; i < len; ++i) d[i] = uint8_t(rng());
     std::vector<uint8_t> msgs(size_t(k) * len), par(size_t(m) * len);
     for (size_t c = 0; c < len; ++c)
-        for (int j = 0; j < k; ++j) msgs[c * k + j] = data.ptr[j][c];
+        for (int j = 0; j < k; ++j) msgs[c * k + j] = data[j][c];
     void* rs = init_rs_char(8, 0x11d, 1, 1, m, 255 - k - m);
     std::vector<uint8_t> t(a.size() * zandi::kStripeTableBytes);
     zandi::stripePrepare(KernelSet::Scalar, gf.exp, gf.log, a.data(), m, k, t.data());
@@ -261,13 +269,13 @@ void benchLibfec(int k, int m, size_t len, double budget) {
                      }, {}});
     impls.push_back({"zandi-scalar", [&] {
                          cleanUpperState();
-                         zandi::stripeMulMatrix(KernelSet::Scalar, t.data(), m, k, data.ptr.data(), mine.ptr.data(), len, false);
+                         zandi::stripeMulMatrix(KernelSet::Scalar, t.data(), m, k, data.data(), out.data(), len, false);
                      }, {}});
     impls[0].run();
     impls[1].run();
     for (size_t c = 0; c < len; ++c)
         for (int r = 0; r < m; ++r)
-            if (par[c * m + r] != mine.ptr[r][c]) mismatch("libfec", k, m, len);
+            if (par[c * m + r] != out[r][c]) mismatch("libfec", k, m, len);
     report("encode", k, m, len, impls, double(k) * double(len), budget);
     free_rs_char(rs);
 }

@@ -9,6 +9,16 @@
 # CPU picks the core (default 2); OUT the folder for builds and raw output
 # (default build/stripe-bench). --quick skips 1 MiB and 9 MiB shards, the
 # 1 GiB runs and the clang build.
+#
+# Shard layout, the same for every implementation in every program: all the
+# shards of one measurement (data, the parity every implementation writes,
+# rebuild outputs) are carved out of one allocation, each on a 64-byte
+# boundary, at a stride of an odd number of 64-byte lines (the shard length
+# rounded up to 64, plus 64 when that is an even number of lines). Column c
+# of every shard then lands in a different cache set; strides of a multiple
+# of 8 KiB, which separate allocations of large shards get from the
+# allocator, make the shards collide in the second-level cache's sets and
+# halve the speed of every implementation (bench/stripe/bench_rounds.hpp).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cpu=${CPU:-2}

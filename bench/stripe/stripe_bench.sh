@@ -11,14 +11,16 @@
 # 1 GiB runs and the clang build.
 #
 # Shard layout, the same for every implementation in every program: all the
-# shards of one measurement (data, the parity every implementation writes,
-# rebuild outputs) are carved out of one allocation, each on a 64-byte
+# shards of one measurement (data, and every implementation's own parity
+# or rebuild outputs) are carved out of one allocation, each on a 64-byte
 # boundary, at a stride of an odd number of 64-byte lines (the shard length
-# rounded up to 64, plus 64 when that is an even number of lines). Column c
-# of every shard then lands in a different cache set; strides of a multiple
-# of 8 KiB, which separate allocations of large shards get from the
-# allocator, make the shards collide in the second-level cache's sets and
-# halve the speed of every implementation (bench/stripe/bench_rounds.hpp).
+# rounded up to 64, plus 64 when that is an even number of lines), so that
+# column c of every shard lands in its own cache set. Strides of a multiple
+# of 8 KiB, which separate allocations of large shards can get from the
+# allocator, make the shards collide in the second-level cache's sets.
+# The programs' --paged puts every shard at a page start instead (an odd
+# number of pages apart): see bench/stripe/bench_rounds.hpp for what each
+# layout costs whom.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cpu=${CPU:-2}

@@ -62,5 +62,7 @@ else
     taskset -c "$cpu" "$out/clang/stripe_bench_isal232" --set avx2 --set avx512 --set scalar >"$out/clang-232.txt"
 fi
 taskset -c "$cpu" "$out/gcc/stripe_codec_bench_isal232" >"$out/codec-232.txt"
+# The ceiling of the AVX2 kernel's inner step on this core, for the table's notes.
+[ -x "$out/gcc/stripe_shuffle_floor" ] && taskset -c "$cpu" "$out/gcc/stripe_shuffle_floor" >"$out/shuffle-floor.txt"
 python3 "$root/bench/stripe/stripe_table.py" "$out/gcc-230.txt" "$out/gcc-232.txt" "$out/clang-232.txt" \
     "$out/codec-232.txt"

@@ -62,7 +62,26 @@ else
     taskset -c "$cpu" "$out/clang/stripe_bench_isal232" --set avx2 --set avx512 --set scalar >"$out/clang-232.txt"
 fi
 taskset -c "$cpu" "$out/gcc/stripe_codec_bench_isal232" >"$out/codec-232.txt"
+# The cells the layout moves most, again with the shards at page starts
+# (--paged), printed raw after the table.
+: >"$out/gcc-232-paged.txt"
+if [ "$quick" != "--quick" ]; then
+    for shape in 223+32:4096 10+4:1048576 8+3:1048576 17+3:1048576; do
+        taskset -c "$cpu" "$out/gcc/stripe_bench_isal232" --paged --shape "${shape%%:*}" --size "${shape##*:}" \
+            --set avx2 --set avx512 | grep '^encode' >>"$out/gcc-232-paged.txt"
+    done
+    taskset -c "$cpu" "$out/gcc/stripe_bench_isal232" --paged --large-only >>"$out/gcc-232-paged.txt"
+fi
 # The ceiling of the AVX2 kernel's inner step on this core, for the table's notes.
 [ -x "$out/gcc/stripe_shuffle_floor" ] && taskset -c "$cpu" "$out/gcc/stripe_shuffle_floor" >"$out/shuffle-floor.txt"
 python3 "$root/bench/stripe/stripe_table.py" "$out/gcc-230.txt" "$out/gcc-232.txt" "$out/clang-232.txt" \
     "$out/codec-232.txt"
+if [ -s "$out/gcc-232-paged.txt" ]; then
+    printf '\nShards at page starts (--paged), same build, MB/s:\n\n```\n'
+    cat "$out/gcc-232-paged.txt"
+    printf '```\n'
+fi
+if [ -s "$out/shuffle-floor.txt" ]; then
+    printf '\n'
+    cat "$out/shuffle-floor.txt"
+fi

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0 OR MIT
-// What the two stripe benches share: shards on 64-byte boundaries, and
+// What the two stripe benches share: shards laid out apart in one buffer, and
 // interleaved timing rounds (every implementation once per round, three
 // rounds, the median printed) in MB/s of data.
 #pragma once
@@ -16,22 +16,53 @@
 
 namespace bench {
 
-// `count` shards of `len` bytes, each from a 64-byte boundary, zeroed.
+// How the shards of one measurement sit in their buffer.
+//   Spread (the default): every shard on a 64-byte boundary, at a stride of
+//     an odd number of 64-byte lines. Column c of every shard falls in a
+//     different set of each cache whose set count is a power of two (L1,
+//     L2), whatever the allocator would have done; some inputs then share
+//     their address bits 0-11 with an output a few lines ahead, which
+//     costs a kernel whose loads follow its stores closely.
+//   Paged: every shard at the start of a 4 KiB page, at a stride of an odd
+//     number of pages (what separate large allocations get from mmap, but
+//     never a multiple of 8 KiB). No input shares bits 0-11 with an output
+//     at another offset, but column c of every shard is in one L1 set.
+// Strides of a multiple of 8 KiB make all the shards collide in the
+// second-level cache's sets and halve the speed of every implementation
+// that reads many of them at once; neither layout has them.
+enum class Layout { Spread, Paged };
+
+inline Layout& layout() {
+    static Layout l = Layout::Spread;
+    return l;
+}
+
+// `count` shards of `len` bytes carved out of one allocation, zeroed, laid
+// out as layout() says.
 struct Shards {
     std::vector<uint8_t*> ptr;
+    size_t stride = 0;
     Shards(int count, size_t len) {
-        for (int i = 0; i < count; ++i) {
-            void* p = std::aligned_alloc(64, (len + 63) / 64 * 64 + 64);
-            if (!p) std::abort();
-            std::memset(p, 0, len);
-            ptr.push_back(static_cast<uint8_t*>(p));
-        }
+        if (layout() == Layout::Paged)
+            stride = (((len + 4095) / 4096) | 1) * 4096;
+        else
+            stride = (((len + 63) / 64) | 1) * 64;
+        const size_t bytes = (stride * size_t(count > 0 ? count : 1) + 4095) / 4096 * 4096;
+        base_ = static_cast<uint8_t*>(std::aligned_alloc(4096, bytes));
+        if (!base_) std::abort();
+        std::memset(base_, 0, bytes);
+        for (int i = 0; i < count; ++i) ptr.push_back(base_ + size_t(i) * stride);
+    }
+    // Pointers to shards first .. first + n - 1.
+    std::vector<uint8_t*> slice(int first, int n) const {
+        return std::vector<uint8_t*>(ptr.begin() + first, ptr.begin() + first + n);
     }
     Shards(const Shards&) = delete;
     Shards& operator=(const Shards&) = delete;
-    ~Shards() {
-        for (uint8_t* p : ptr) std::free(p);
-    }
+    ~Shards() { std::free(base_); }
+
+private:
+    uint8_t* base_ = nullptr;
 };
 
 // Seconds per call of f, over calls for at least `budget` seconds after a

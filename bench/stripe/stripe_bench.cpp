@@ -118,13 +118,15 @@ void cleanUpperState() {
 #endif
 }
 
-// Reads every shard of `in` and writes every shard of `out` (non-temporal
-// 32-byte stores, as the encode writes shards this long), 256 bytes of
+// Reads every shard of `in` and writes every shard of `out`, 256 bytes of
 // each in turn as the encode's steps do: its traffic and order without its
-// arithmetic. Reading one shard after another, or 64 bytes of each, with
-// 16-byte operations ran 35-40% slower than the encode itself.
-__attribute__((target("avx2"))) void memoryFloor(const std::vector<uint8_t*>& in, const std::vector<uint8_t*>& out,
-                                                 size_t len) {
+// arithmetic. Shards past the last-level cache are written with
+// non-temporal 32-byte stores, as the encode writes them; shorter ones with
+// cached stores. Reading one shard after another, or 64 bytes of each,
+// with 16-byte operations ran 35-40% slower than the encode itself.
+template <bool kStream>
+__attribute__((target("avx2"))) void memoryFloorAs(const std::vector<uint8_t*>& in, const std::vector<uint8_t*>& out,
+                                                   size_t len) {
     constexpr size_t kStep = 256;
     __m256i fold[kStep / 32] = {};
     for (size_t i = 0; i + kStep <= len; i += kStep) {
@@ -133,9 +135,22 @@ __attribute__((target("avx2"))) void memoryFloor(const std::vector<uint8_t*>& in
             for (size_t j = 0; j < kStep / 32; ++j) fold[j] = _mm256_xor_si256(fold[j], _mm256_loadu_si256(v + j));
         }
         for (uint8_t* p : out)
-            for (size_t j = 0; j < kStep / 32; ++j) _mm256_stream_si256(reinterpret_cast<__m256i*>(p + i) + j, fold[j]);
+            for (size_t j = 0; j < kStep / 32; ++j) {
+                auto* q = reinterpret_cast<__m256i*>(p + i) + j;
+                if constexpr (kStream)
+                    _mm256_stream_si256(q, fold[j]);
+                else
+                    _mm256_storeu_si256(q, fold[j]);
+            }
     }
-    _mm_sfence();
+    if constexpr (kStream) _mm_sfence();
+}
+
+void memoryFloor(const std::vector<uint8_t*>& in, const std::vector<uint8_t*>& out, size_t len) {
+    if ((in.size() + out.size()) * len >= (size_t(32) << 20))
+        memoryFloorAs<true>(in, out, len);
+    else
+        memoryFloorAs<false>(in, out, len);
 }
 
 [[noreturn]] void mismatch(const char* who, int k, int m, size_t len) {
@@ -144,16 +159,28 @@ __attribute__((target("avx2"))) void memoryFloor(const std::vector<uint8_t*>& in
 }
 
 struct Options {
-    bool scalar = true, large = false, verify = true;
+    bool scalar = true, large = false, verify = true, floor = false;
     double budget = 0.03;
     std::vector<KernelSet> only;
 };
 
 void benchShape(int k, int m, size_t len, const Options& opt) {
     const std::vector<uint8_t> a = parityMatrix(k, m);
-    Buffers data(k, len), parity(m, len), mine(m, len);
+    std::vector<KernelSet> sets = opt.only.empty() ? executableSets() : opt.only;
+    if (!opt.scalar) std::erase(sets, KernelSet::Scalar);
+    // Data and every implementation's own parity shards in one buffer,
+    // apart (bench::Shards): ISA-L's two, then one set of m per zandi set.
+    // Shared outputs would favour whoever writes them the same way as the
+    // one before: non-temporal stores into lines another implementation
+    // has just written through the caches ran at half speed.
+    const int writers = 2 + int(sets.size());
+    Buffers shards(k + m * writers, len);
+    std::vector<uint8_t*> data = shards.slice(0, k);
+    std::vector<std::vector<uint8_t*>> outs;
+    for (int w = 0; w < writers; ++w) outs.push_back(shards.slice(k + m * w, m));
+    std::vector<uint8_t*>& out = outs[0];
     std::mt19937_64 rng(uint64_t(k) * 1000 + uint64_t(m));
-    for (uint8_t* d : data.ptr)
+    for (uint8_t* d : data)
         for (size_t i = 0; i < len; i += 8) {
             const uint64_t v = rng();
             std::memcpy(d + i, &v, std::min<size_t>(8, len - i));
@@ -168,35 +195,40 @@ void benchShape(int k, int m, size_t len, const Options& opt) {
 #endif
     const int ilen = int(len);
     std::vector<Impl> impls;
-    impls.push_back({ZANDI_BENCH_ISAL_NAME, [&] { ec_encode_data(ilen, k, m, gftbls.data(), data.ptr.data(), parity.ptr.data()); }, {}});
-    impls.push_back({ZANDI_BENCH_ISAL_NAME "-avx2", [&] { ec_encode_data_avx2(ilen, k, m, basetbls.data(), data.ptr.data(), parity.ptr.data()); }, {}});
+    impls.push_back({ZANDI_BENCH_ISAL_NAME, [&] { ec_encode_data(ilen, k, m, gftbls.data(), data.data(), out.data()); }, {}});
+    impls.push_back({ZANDI_BENCH_ISAL_NAME "-avx2", [&] { ec_encode_data_avx2(ilen, k, m, basetbls.data(), data.data(), outs[1].data()); }, {}});
     impls[0].run();
+    const auto differs = [&](const std::vector<uint8_t*>& mine) {
+        for (int r = 0; r < m; ++r)
+            if (std::memcmp(mine[r], out[r], len) != 0) return true;
+        return false;
+    };
 
     std::vector<std::vector<uint8_t>> tables;
-    std::vector<KernelSet> sets = opt.only.empty() ? executableSets() : opt.only;
-    for (KernelSet s : sets) {
-        if (s == KernelSet::Scalar && !opt.scalar) continue;
+    for (size_t i = 0; i < sets.size(); ++i) {
+        const KernelSet s = sets[i];
         tables.emplace_back(a.size() * zandi::kStripeTableBytes);
         uint8_t* t = tables.back().data();
+        uint8_t* const* mine = outs[2 + i].data();
         zandi::stripePrepare(s, gf.exp, gf.log, a.data(), m, k, t);
-        for (uint8_t* p : mine.ptr) std::memset(p, 0x5a, len);
-        zandi::stripeMulMatrix(s, t, m, k, data.ptr.data(), mine.ptr.data(), len, false);
-        for (int r = 0; r < m; ++r)
-            if (std::memcmp(mine.ptr[r], parity.ptr[r], len) != 0) mismatch(setName(s), k, m, len);
-        impls.push_back({std::string("zandi-") + setName(s), [&, s, t] {
+        for (uint8_t* p : outs[2 + i]) std::memset(p, 0x5a, len);
+        zandi::stripeMulMatrix(s, t, m, k, data.data(), outs[2 + i].data(), len, false);
+        if (differs(outs[2 + i])) mismatch(setName(s), k, m, len);
+        impls.push_back({std::string("zandi-") + setName(s), [&, s, t, mine] {
                              cleanUpperState();
-                             zandi::stripeMulMatrix(s, t, m, k, data.ptr.data(), mine.ptr.data(), len, false);
+                             zandi::stripeMulMatrix(s, t, m, k, data.data(), mine, len, false);
                          }, {}});
     }
-    // Shards far past the caches: the memory floor of the same traffic
-    // (memoryFloor), so that the encode's speed can be set against it.
-    if (opt.large && len >= (size_t(64) << 20)) {
-        impls.push_back({"memory-floor", [&] { memoryFloor(data.ptr, mine.ptr, len); }, {}});
+    // Shards far past the caches (or with --floor, any): the floor of the
+    // same traffic (memoryFloor), so that the encode's speed can be set
+    // against it.
+    if ((opt.large && len >= (size_t(64) << 20)) || opt.floor) {
+        impls.push_back({"memory-floor", [&] { memoryFloor(data, outs.back(), len); }, {}});
     }
     // The AVX2 kernels of ISA-L, checked like the others.
-    ec_encode_data_avx2(ilen, k, m, basetbls.data(), data.ptr.data(), mine.ptr.data());
-    for (int r = 0; r < m; ++r)
-        if (std::memcmp(mine.ptr[r], parity.ptr[r], len) != 0) mismatch("ISA-L avx2", k, m, len);
+    for (uint8_t* p : outs[1]) std::memset(p, 0x5a, len);
+    ec_encode_data_avx2(ilen, k, m, basetbls.data(), data.data(), outs[1].data());
+    if (differs(outs[1])) mismatch("ISA-L avx2", k, m, len);
     report("encode", k, m, len, impls, double(k) * double(len), opt.budget);
 
     if (!opt.verify || k + m != 255) return;
@@ -207,9 +239,9 @@ void benchShape(int k, int m, size_t len, const Options& opt) {
         for (int j = 0; j < k; ++j) h[size_t(r) * 255 + j] = a[size_t(r) * k + j];
         h[size_t(r) * 255 + k + r] = 1;
     }
-    std::vector<const uint8_t*> all(data.ptr.begin(), data.ptr.end());
-    all.insert(all.end(), parity.ptr.begin(), parity.ptr.end());
-    std::vector<const uint8_t*> dataIn(data.ptr.begin(), data.ptr.end()), parityIn(parity.ptr.begin(), parity.ptr.end());
+    std::vector<const uint8_t*> all(data.begin(), data.end());
+    all.insert(all.end(), out.begin(), out.end());
+    std::vector<const uint8_t*> dataIn(data.begin(), data.end()), parityIn(out.begin(), out.end());
     std::vector<Impl> v;
     v.push_back(impls[0]);
     v[0].mbs.clear();
@@ -245,13 +277,14 @@ void benchShape(int k, int m, size_t len, const Options& opt) {
 // takes), beside the scalar set; their parity is compared column by column.
 void benchLibfec(int k, int m, size_t len, double budget) {
     const std::vector<uint8_t> a = parityMatrix(k, m);
-    Buffers data(k, len), mine(m, len);
+    Buffers shards(k + m, len);
+    std::vector<uint8_t*> data = shards.slice(0, k), out = shards.slice(k, m);
     std::mt19937_64 rng(7);
-    for (uint8_t* d : data.ptr)
+    for (uint8_t* d : data)
         for (size_t i = 0; i < len; ++i) d[i] = uint8_t(rng());
     std::vector<uint8_t> msgs(size_t(k) * len), par(size_t(m) * len);
     for (size_t c = 0; c < len; ++c)
-        for (int j = 0; j < k; ++j) msgs[c * k + j] = data.ptr[j][c];
+        for (int j = 0; j < k; ++j) msgs[c * k + j] = data[j][c];
     void* rs = init_rs_char(8, 0x11d, 1, 1, m, 255 - k - m);
     std::vector<uint8_t> t(a.size() * zandi::kStripeTableBytes);
     zandi::stripePrepare(KernelSet::Scalar, gf.exp, gf.log, a.data(), m, k, t.data());
@@ -261,13 +294,13 @@ void benchLibfec(int k, int m, size_t len, double budget) {
                      }, {}});
     impls.push_back({"zandi-scalar", [&] {
                          cleanUpperState();
-                         zandi::stripeMulMatrix(KernelSet::Scalar, t.data(), m, k, data.ptr.data(), mine.ptr.data(), len, false);
+                         zandi::stripeMulMatrix(KernelSet::Scalar, t.data(), m, k, data.data(), out.data(), len, false);
                      }, {}});
     impls[0].run();
     impls[1].run();
     for (size_t c = 0; c < len; ++c)
         for (int r = 0; r < m; ++r)
-            if (par[c * m + r] != mine.ptr[r][c]) mismatch("libfec", k, m, len);
+            if (par[c * m + r] != out[r][c]) mismatch("libfec", k, m, len);
     report("encode", k, m, len, impls, double(k) * double(len), budget);
     free_rs_char(rs);
 }
@@ -284,6 +317,8 @@ int main(int argc, char** argv) {
         const std::string s = argv[i];
         if (s == "--quick") quick = true;
         else if (s == "--large") opt.large = true;
+        else if (s == "--floor") opt.floor = true;
+        else if (s == "--paged") bench::layout() = bench::Layout::Paged;
         else if (s == "--large-only") opt.large = largeOnly = true;
         else if (s == "--no-libfec") fec = false;
         else if (s == "--shape" && i + 1 < argc) onlyShape = argv[++i];

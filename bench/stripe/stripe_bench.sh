@@ -9,6 +9,18 @@
 # CPU picks the core (default 2); OUT the folder for builds and raw output
 # (default build/stripe-bench). --quick skips 1 MiB and 9 MiB shards, the
 # 1 GiB runs and the clang build.
+#
+# Shard layout, the same for every implementation in every program: all the
+# shards of one measurement (data, and every implementation's own parity
+# or rebuild outputs) are carved out of one allocation, each on a 64-byte
+# boundary, at a stride of an odd number of 64-byte lines (the shard length
+# rounded up to 64, plus 64 when that is an even number of lines), so that
+# column c of every shard lands in its own cache set. Strides of a multiple
+# of 8 KiB, which separate allocations of large shards can get from the
+# allocator, make the shards collide in the second-level cache's sets.
+# The programs' --paged puts every shard at a page start instead (an odd
+# number of pages apart): see bench/stripe/bench_rounds.hpp for what each
+# layout costs whom.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cpu=${CPU:-2}
@@ -50,5 +62,26 @@ else
     taskset -c "$cpu" "$out/clang/stripe_bench_isal232" --set avx2 --set avx512 --set scalar >"$out/clang-232.txt"
 fi
 taskset -c "$cpu" "$out/gcc/stripe_codec_bench_isal232" >"$out/codec-232.txt"
+# The cells the layout moves most, again with the shards at page starts
+# (--paged), printed raw after the table.
+: >"$out/gcc-232-paged.txt"
+if [ "$quick" != "--quick" ]; then
+    for shape in 223+32:4096 10+4:1048576 8+3:1048576 17+3:1048576; do
+        taskset -c "$cpu" "$out/gcc/stripe_bench_isal232" --paged --shape "${shape%%:*}" --size "${shape##*:}" \
+            --set avx2 --set avx512 | grep '^encode' >>"$out/gcc-232-paged.txt"
+    done
+    taskset -c "$cpu" "$out/gcc/stripe_bench_isal232" --paged --large-only >>"$out/gcc-232-paged.txt"
+fi
+# The ceiling of the AVX2 kernel's inner step on this core, for the table's notes.
+[ -x "$out/gcc/stripe_shuffle_floor" ] && taskset -c "$cpu" "$out/gcc/stripe_shuffle_floor" >"$out/shuffle-floor.txt"
 python3 "$root/bench/stripe/stripe_table.py" "$out/gcc-230.txt" "$out/gcc-232.txt" "$out/clang-232.txt" \
     "$out/codec-232.txt"
+if [ -s "$out/gcc-232-paged.txt" ]; then
+    printf '\nShards at page starts (--paged), same build, MB/s:\n\n```\n'
+    cat "$out/gcc-232-paged.txt"
+    printf '```\n'
+fi
+if [ -s "$out/shuffle-floor.txt" ]; then
+    printf '\n'
+    cat "$out/shuffle-floor.txt"
+fi

@@ -51,25 +51,27 @@ void check(Status s, const char* what) {
 }
 
 void benchCodec(size_t len, const StripeContext_8u* ctx, std::vector<uint8_t>& work) {
-    Shards s(kN, len);
+    // The stripe, ISA-L's parity and the rebuild outputs in one buffer,
+    // apart (bench::Shards).
+    Shards arena(kN + 2 * kP, len);
+    std::vector<uint8_t*> s = arena.slice(0, kN), isal = arena.slice(kN, kP);
     std::mt19937_64 rng(len);
     for (int i = 0; i < kK; ++i)
-        for (size_t j = 0; j < len; ++j) s.ptr[i][j] = uint8_t(rng());
-    std::vector<const uint8_t*> data(s.ptr.begin(), s.ptr.begin() + kK), all(s.ptr.begin(), s.ptr.end());
-    check(zansStripeEncode_8u(data.data(), s.ptr.data() + kK, len, ctx), "encode");
+        for (size_t j = 0; j < len; ++j) s[i][j] = uint8_t(rng());
+    std::vector<const uint8_t*> data(s.begin(), s.begin() + kK), all(s.begin(), s.end());
+    check(zansStripeEncode_8u(data.data(), s.data() + kK, len, ctx), "encode");
     std::vector<std::vector<uint8_t>> clean;
-    for (uint8_t* p : s.ptr) clean.emplace_back(p, p + len);
+    for (uint8_t* p : s) clean.emplace_back(p, p + len);
 
     // ISA-L's generator: identity over its Cauchy rows, and its parity.
     std::vector<uint8_t> g(size_t(kN) * kK), tables(32 * size_t(kK) * kP);
     gf_gen_cauchy1_matrix(g.data(), kN, kK);
     ec_init_tables(kK, kP, g.data() + size_t(kK) * kK, tables.data());
-    Shards isal(kP, len);
-    std::vector<uint8_t*> dataMut(s.ptr.begin(), s.ptr.begin() + kK);
+    std::vector<uint8_t*> dataMut(s.begin(), s.begin() + kK);
 
     std::vector<Impl> enc;
-    enc.push_back({"isal-2.32", [&] { ec_encode_data(int(len), kK, kP, tables.data(), dataMut.data(), isal.ptr.data()); }, {}});
-    enc.push_back({"zandistripe", [&] { check(zansStripeEncode_8u(data.data(), s.ptr.data() + kK, len, ctx), "encode"); }, {}});
+    enc.push_back({"isal-2.32", [&] { ec_encode_data(int(len), kK, kP, tables.data(), dataMut.data(), isal.data()); }, {}});
+    enc.push_back({"zandistripe", [&] { check(zansStripeEncode_8u(data.data(), s.data() + kK, len, ctx), "encode"); }, {}});
     report("codec-encode", len, enc);
 
     std::vector<Impl> ver;
@@ -117,16 +119,16 @@ void benchCodec(size_t len, const StripeContext_8u* ctx, std::vector<uint8_t>& w
         const double isalUs =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count() * 1e6;
         std::vector<uint8_t*> src;
-        for (int i : survivors) src.push_back(s.ptr[i]);
-        Shards out(lost, len);
+        for (int i : survivors) src.push_back(s[i]);
+        std::vector<uint8_t*> out = arena.slice(kN + kP, lost);
 
         std::vector<Impl> rb;
-        rb.push_back({"isal-2.32", [&] { ec_encode_data(int(len), kK, lost, dtab.data(), src.data(), out.ptr.data()); }, {}});
-        rb.push_back({"zandistripe", [&] { check(zansStripeRebuild_8u(s.ptr.data(), len, p), "rebuild"); }, {}});
-        for (int32_t e : erased) std::memset(s.ptr[e], 0xee, len);
-        check(zansStripeRebuild_8u(s.ptr.data(), len, p), "rebuild");
+        rb.push_back({"isal-2.32", [&] { ec_encode_data(int(len), kK, lost, dtab.data(), src.data(), out.data()); }, {}});
+        rb.push_back({"zandistripe", [&] { check(zansStripeRebuild_8u(s.data(), len, p), "rebuild"); }, {}});
+        for (int32_t e : erased) std::memset(s[e], 0xee, len);
+        check(zansStripeRebuild_8u(s.data(), len, p), "rebuild");
         for (int32_t e : erased)
-            if (std::memcmp(s.ptr[e], clean[e].data(), len) != 0)
+            if (std::memcmp(s[e], clean[e].data(), len) != 0)
                 fail("rebuild differs");
         const std::string op = "codec-rebuild" + std::to_string(lost);
         report(op.c_str(), len, rb);
@@ -156,9 +158,9 @@ void benchCodec(size_t len, const StripeContext_8u* ctx, std::vector<uint8_t>& w
     co.push_back(ver[1]);
     co[0].mbs.clear();
     co.push_back({"zandistripe-correct", [&] {
-                      for (const Hit& h : hits) s.ptr[h.shard][h.col] ^= h.value;
+                      for (const Hit& h : hits) s[h.shard][h.col] ^= h.value;
                       uint64_t fixed = 0, failed = 0;
-                      check(zansStripeCorrect_8u(nullptr, 0, s.ptr.data(), len, fixes.data(), int32_t(fixes.size()),
+                      check(zansStripeCorrect_8u(nullptr, 0, s.data(), len, fixes.data(), int32_t(fixes.size()),
                                                  &fixed, nullptr, 0, &failed, ctx, work.data()),
                             "correct");
                       if (fixed != hits.size()) fail("correct: not every error fixed");
@@ -168,7 +170,9 @@ void benchCodec(size_t len, const StripeContext_8u* ctx, std::vector<uint8_t>& w
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--paged") bench::layout() = bench::Layout::Paged;
     int32_t size = 0;
     check(zansGFGetSize_8u(8, &size), "field size");
     std::vector<uint8_t> fieldStore(static_cast<size_t>(size));

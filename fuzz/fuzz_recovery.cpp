@@ -74,7 +74,7 @@ private:
 void checkLoaded(const LoadedSet& s, zanrs::RandomSource& file, std::uint64_t fileSize) {
     const Manifest& m = s.manifest;
     const Layout& l = m.layout;
-    if (s.copiesFound < 1 || s.copiesAgreeing < 1 || s.copiesDamaged < 0 || s.copiesDamaged > kCopies)
+    if ((!s.manifestRebuilt && (s.copiesFound < 1 || s.copiesAgreeing < 1)) || s.copiesDamaged < 0 || s.copiesDamaged > kCopies)
         fail("copy counts out of range");
     if (m.dataChecks.size() != l.dataBlocks || m.parityChecks.size() != l.parityBlocks() ||
         s.parityGood.size() != l.parityBlocks() || s.parityAt.size() != l.parityBlocks())

@@ -137,7 +137,39 @@ std::uint64_t findDisplacedParity(RandomSource& file, std::uint64_t fileSize, co
 struct DamagedCopies {
     Identity identity{};
     std::vector<std::uint64_t> offsets;  // of their headers
+    std::uint64_t byIndex[kCopies] = {~std::uint64_t{0}, ~std::uint64_t{0}, ~std::uint64_t{0}};  // by copy index
 };
+
+// Where the copies of a manifest of `length` bytes lie in a file of
+// `fileSize` bytes as written, when their headers do not say: copy 0 at
+// the front, copy 2 before the locator, and copy 1 after the first half of
+// the parity blocks between them (parity blocks / 2 of them, for a block
+// size of a power of two from kMinBlockSize to kMaxBlockSize). `known`
+// holds the offsets headers gave by copy index (~0 for none).
+std::vector<std::uint64_t> impliedCopyOffsets(std::uint64_t length, std::uint64_t fileSize, const std::uint64_t known[kCopies]) {
+    std::vector<std::uint64_t> out;
+    const std::uint64_t none = ~std::uint64_t{0};
+    if (length > fileSize) return out;
+    const std::uint64_t span = alignUp(kCopyHeaderSize + length);
+    const std::uint64_t first = known[0] != none ? known[0] : 0;
+    std::uint64_t last = known[2];
+    if (last == none) {
+        if (fileSize < kLocatorSize + span) return out;
+        last = fileSize - kLocatorSize - span;
+    }
+    out.push_back(first);
+    out.push_back(last);
+    if (known[1] != none || last < first + 2 * span) return out;
+    // The parity blocks between the copies, P of size b: copy 1 lies
+    // (P / 2) * b after the first's span.
+    const std::uint64_t parity = last - first - 2 * span;
+    for (std::uint64_t b = kMinBlockSize; b <= kMaxBlockSize; b *= 2) {
+        if (parity % b != 0) continue;
+        const std::uint64_t at = first + span + parity / b / 2 * b;
+        if (std::find(out.begin(), out.end(), at) == out.end()) out.push_back(at);
+    }
+    return out;
+}
 using DamagedKey = std::pair<Digest, std::uint64_t>;
 
 constexpr std::size_t kRebuildGroups = 4;       // digests tried at most
@@ -266,6 +298,7 @@ LoadedSet loadSet(RandomSource& file) {
                 DamagedCopies& d = damaged[{header->manifestDigest, header->manifestLength}];
                 d.identity = header->identity;
                 if (d.offsets.size() < kRebuildCopies) d.offsets.push_back(offset);
+                if (header->copyIndex < kCopies) d.byIndex[header->copyIndex] = offset;
                 continue;
             }
             try {
@@ -309,6 +342,22 @@ LoadedSet loadSet(RandomSource& file) {
                 std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
                 if (file.readAt(o + kCopyHeaderSize, bytes.data(), bytes.size()) == bytes.size())
                     copies.push_back(std::move(bytes));
+            }
+            // Copies whose headers were hit, where the layout puts them:
+            // taken when their bytes agree with a copy found at nine in
+            // ten places (bytes that are no copy agree at few).
+            for (const std::uint64_t o : impliedCopyOffsets(length, out.fileSize, d->byIndex)) {
+                if (copies.empty() || copies.size() >= kRebuildCopies || o + kCopyHeaderSize > out.fileSize ||
+                    std::find(offsets.begin(), offsets.end(), o) != offsets.end() ||
+                    length > out.fileSize - o - kCopyHeaderSize)
+                    continue;
+                std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
+                if (file.readAt(o + kCopyHeaderSize, bytes.data(), bytes.size()) != bytes.size()) continue;
+                std::uint64_t same = 0;
+                for (std::size_t i = 0; i < bytes.size(); ++i) same += bytes[i] == copies[0][i];
+                if (same * 10 < length * 9) continue;
+                offsets.push_back(o);
+                copies.push_back(std::move(bytes));
             }
             const auto bytes = rebuildManifest(copies, static_cast<std::size_t>(length), key->first);
             if (!bytes) {

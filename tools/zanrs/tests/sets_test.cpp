@@ -825,6 +825,14 @@ std::vector<DamageRow> damageRows() {
         // it; at 0.1% (about 54 differing bytes) they are not.
         {"recovery file: a manifest copy lost, byte errors at 0.01%", Target::recoveryFile, Expect::nothingToRepair,
          both(wipeCopy(1), onRecovery(byteErrors(0.0001, 7))), "", ~std::uint64_t{0}, 10, nullptr, true},
+        // A copy whose header is lost with the locator is found where the
+        // layout puts it, and votes with the other two.
+        {"recovery file: copy 1's header and the locator lost, byte errors at 0.1%", Target::recoveryFile,
+         Expect::nothingToRepair,
+         both([](const fs::path& root, const Pristine& p) {
+             zeroRange(root / "set.zrs", p.manifest.copyOffset[1], zanrs::sets::kCopyHeaderSize);
+             zeroRange(root / "set.zrs", p.manifest.fileSize - zanrs::sets::kLocatorSize, zanrs::sets::kLocatorSize);
+         }, onRecovery(byteErrors(0.001, 5))), "", ~std::uint64_t{0}, 10, nullptr, true},
         {"recovery file: a manifest copy lost, byte errors at 0.1%", Target::recoveryFile, Expect::notARecoveryFile,
          both(wipeCopy(1), onRecovery(byteErrors(0.001, 5)))},
 

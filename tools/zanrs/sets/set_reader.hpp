@@ -42,9 +42,10 @@ bool looksLikeSet(RandomSource& file);
 // those of the good blocks around (so a chance match of a 32-bit check is
 // not taken). When no copy's bytes hash to its digest, the manifest is
 // rebuilt from the damaged copies of one digest and length (found by their
-// headers, or at the places the locator or the layout gives): a byte-wise majority, the
-// places without one tried value by value up to a small bound, accepted
-// only when the result hashes to the digest. Throws FormatError when no
+// headers, or, where a header was hit, at the places the locator or the
+// layout gives when their bytes agree with a copy found): a byte-wise
+// majority, the places without one tried value by value up to a small
+// bound, accepted only when the result hashes to the digest. Throws FormatError when no
 // copy is usable, with the reason the last candidate was refused.
 LoadedSet loadSet(RandomSource& file);
 

@@ -11,7 +11,8 @@
 // Whatever loadSet accepts must hold together: every recorded path is a
 // plain relative path, the files fill the data blocks exactly, every block
 // has its check, and every parity block taken as good lies inside the file
-// and passes its check where it was found.
+// and passes its check where it was found. Copies written with one byte
+// hit each, at different places, must still be read.
 // Anything else must be refused with FormatError, never a crash or a read
 // outside the buffer.
 #include <cstddef>
@@ -74,7 +75,7 @@ private:
 void checkLoaded(const LoadedSet& s, zanrs::RandomSource& file, std::uint64_t fileSize) {
     const Manifest& m = s.manifest;
     const Layout& l = m.layout;
-    if (s.copiesFound < 1 || s.copiesAgreeing < 1 || s.copiesDamaged < 0 || s.copiesDamaged > kCopies)
+    if ((!s.manifestRebuilt && (s.copiesFound < 1 || s.copiesAgreeing < 1)) || s.copiesDamaged < 0 || s.copiesDamaged > kCopies)
         fail("copy counts out of range");
     if (m.dataChecks.size() != l.dataBlocks || m.parityChecks.size() != l.parityBlocks() ||
         s.parityGood.size() != l.parityBlocks() || s.parityAt.size() != l.parityBlocks())
@@ -175,6 +176,20 @@ std::vector<std::uint8_t> structured(Input& in, bool& sound, std::size_t& entryC
         const auto header = encodeCopyHeader(h);
         std::memcpy(&file[front + c * span], header.data(), header.size());
         std::memcpy(&file[front + c * span + kCopyHeaderSize], bytes.data(), bytes.size());
+    }
+    // With the parity in place, the top bit of `split` (unused then) hits
+    // one byte of every copy's manifest, at places from `secondParity`
+    // (unused too): no copy is whole, and the vote must rebuild the
+    // manifest when two copies or more are left and no two were hit at
+    // the same byte.
+    if (placed && (split & 0x80000000u) != 0 && !bytes.empty()) {
+        std::size_t hit[kCopies] = {};
+        for (unsigned c = 0; c < copies; ++c) {
+            hit[c] = (((secondParity >> (8 * c)) & 0xffu) * 131 + c) % bytes.size();
+            file[front + c * span + kCopyHeaderSize + hit[c]] ^= static_cast<std::uint8_t>(pattern | 1u);
+            for (unsigned e = 0; e < c; ++e) sound = sound && hit[e] != hit[c];
+        }
+        sound = sound && copies >= 2;
     }
     if (displace != 0 && !file.empty()) {
         const std::size_t at = displaceAt % file.size();

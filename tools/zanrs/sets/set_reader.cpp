@@ -132,6 +132,113 @@ std::uint64_t findDisplacedParity(RandomSource& file, std::uint64_t fileSize, co
     return found.size() + alone.size();
 }
 
+// Copies whose header checks but whose bytes fail the digest, by the
+// digest and length their headers give.
+struct DamagedCopies {
+    Identity identity{};
+    std::vector<std::uint64_t> offsets;  // of their headers
+    std::uint64_t byIndex[kCopies] = {~std::uint64_t{0}, ~std::uint64_t{0}, ~std::uint64_t{0}};  // by copy index
+};
+
+// Where the copies of a manifest of `length` bytes lie in a file of
+// `fileSize` bytes as written, when their headers do not say: copy 0 at
+// the front, copy 2 before the locator, and copy 1 after the first half of
+// the parity blocks between them (parity blocks / 2 of them, for a block
+// size of a power of two from kMinBlockSize to kMaxBlockSize). `known`
+// holds the offsets headers gave by copy index (~0 for none).
+std::vector<std::uint64_t> impliedCopyOffsets(std::uint64_t length, std::uint64_t fileSize, const std::uint64_t known[kCopies]) {
+    std::vector<std::uint64_t> out;
+    const std::uint64_t none = ~std::uint64_t{0};
+    if (length > fileSize) return out;
+    const std::uint64_t span = alignUp(kCopyHeaderSize + length);
+    const std::uint64_t first = known[0] != none ? known[0] : 0;
+    std::uint64_t last = known[2];
+    if (last == none) {
+        if (fileSize < kLocatorSize + span) return out;
+        last = fileSize - kLocatorSize - span;
+    }
+    out.push_back(first);
+    out.push_back(last);
+    if (known[1] != none || last < first + 2 * span) return out;
+    // The parity blocks between the copies, P of size b: copy 1 lies
+    // (P / 2) * b after the first's span.
+    const std::uint64_t parity = last - first - 2 * span;
+    for (std::uint64_t b = kMinBlockSize; b <= kMaxBlockSize; b *= 2) {
+        if (parity % b != 0) continue;
+        const std::uint64_t at = first + span + parity / b / 2 * b;
+        if (std::find(out.begin(), out.end(), at) == out.end()) out.push_back(at);
+    }
+    return out;
+}
+using DamagedKey = std::pair<Digest, std::uint64_t>;
+
+constexpr std::size_t kRebuildGroups = 4;       // digests tried at most
+constexpr std::size_t kRebuildCopies = 5;       // copies voted at most
+constexpr std::uint64_t kRebuildTries = 4096;   // combinations hashed at most
+constexpr std::uint64_t kRebuildBytes = std::uint64_t{64} << 20;  // bytes hashed at most, a digest
+
+// The manifest that `copies` (each `length` bytes) were written from: at
+// every byte the value most copies hold when it is held by at least two
+// and by more than any other; the places without such a value are tried
+// with each value the copies hold there, combination by combination,
+// while the combinations stay within kRebuildTries and kRebuildBytes.
+// Nothing unless a result hashes to `digest`.
+std::optional<std::vector<std::uint8_t>> rebuildManifest(const std::vector<std::vector<std::uint8_t>>& copies,
+                                                         std::size_t length, const Digest& digest) {
+    if (copies.empty() || length == 0) return std::nullopt;
+    std::vector<std::uint8_t> out(length);
+    struct Open {
+        std::size_t at;
+        std::vector<std::uint8_t> values;
+    };
+    std::vector<Open> open;
+    std::uint64_t combinations = 1;
+    const std::uint64_t bound = std::min<std::uint64_t>(kRebuildTries, std::max<std::uint64_t>(1, kRebuildBytes / length));
+    for (std::size_t i = 0; i < length; ++i) {
+        std::uint8_t values[kRebuildCopies] = {};
+        int counts[kRebuildCopies] = {};
+        std::size_t distinct = 0;
+        for (const auto& c : copies) {
+            std::size_t v = 0;
+            while (v < distinct && values[v] != c[i]) ++v;
+            if (v == distinct) {
+                values[distinct] = c[i];
+                counts[distinct++] = 0;
+            }
+            ++counts[v];
+        }
+        std::size_t best = 0;
+        bool tie = false;
+        for (std::size_t v = 1; v < distinct; ++v) {
+            if (counts[v] > counts[best]) {
+                best = v;
+                tie = false;
+            } else if (counts[v] == counts[best]) {
+                tie = true;
+            }
+        }
+        out[i] = values[best];
+        if (distinct == 1 || (counts[best] >= 2 && !tie)) continue;
+        // No value to trust here: every one the copies hold is a choice.
+        combinations *= distinct;
+        if (combinations > bound) return std::nullopt;
+        Open o{i, {}};
+        for (std::size_t v = 0; v < distinct; ++v) o.values.push_back(values[v]);
+        open.push_back(std::move(o));
+    }
+    std::vector<std::size_t> choice(open.size(), 0);
+    for (std::uint64_t tried = 0; tried < combinations; ++tried) {
+        for (std::size_t k = 0; k < open.size(); ++k) out[open[k].at] = open[k].values[choice[k]];
+        if (blake2b256(out.data(), out.size()) == digest) return out;
+        // The next combination: a counter with one digit per open place.
+        for (std::size_t k = 0; k < open.size(); ++k) {
+            if (++choice[k] < open[k].values.size()) break;
+            choice[k] = 0;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool looksLikeSet(RandomSource& file) {
@@ -148,6 +255,8 @@ LoadedSet loadSet(RandomSource& file) {
     LoadedSet out;
     out.fileSize = file.size();
     std::map<Digest, Candidate> candidates;
+    std::map<DamagedKey, DamagedCopies> damaged;
+    std::vector<std::uint64_t> headersAt;  // every header whose own check holds
     std::string refused = "no manifest copy found";
     std::vector<std::uint8_t> chunk(static_cast<std::size_t>(std::min<std::uint64_t>(kScanChunk, alignUp(out.fileSize))) +
                                     kCopyHeaderSize);
@@ -164,6 +273,7 @@ LoadedSet loadSet(RandomSource& file) {
             if (!header) continue;
             const std::uint64_t offset = base + at;
             const std::uint64_t start = offset + kCopyHeaderSize;
+            headersAt.push_back(offset);
             if (header->version != kSetFormatVersion) {
                 refused = "a manifest copy of an unknown version";
                 continue;
@@ -185,12 +295,81 @@ LoadedSet loadSet(RandomSource& file) {
             if (file.readAt(start, bytes.data(), bytes.size()) != bytes.size() ||
                 blake2b256(bytes.data(), bytes.size()) != header->manifestDigest) {
                 refused = "a manifest copy whose bytes fail its hash";
+                DamagedCopies& d = damaged[{header->manifestDigest, header->manifestLength}];
+                d.identity = header->identity;
+                if (d.offsets.size() < kRebuildCopies) d.offsets.push_back(offset);
+                if (header->copyIndex < kCopies) d.byIndex[header->copyIndex] = offset;
                 continue;
             }
             try {
                 Manifest m = decodeManifest(bytes.data(), bytes.size());
                 if (m.identity != header->identity) throw FormatError("a manifest copy of another identity");
                 candidates.emplace(header->manifestDigest, Candidate{std::move(m), {offset}});
+            } catch (const FormatError& e) {
+                refused = e.what();
+            }
+        }
+    }
+    if (candidates.empty()) {
+        // No copy is whole: the damaged ones, with the places the locator
+        // gives for copies whose header was hit too, vote byte by byte.
+        std::vector<std::uint64_t> located;
+        Identity locatedIdentity{};
+        if (out.fileSize >= kLocatorSize) {
+            std::uint8_t tail[kLocatorSize];
+            if (file.readAt(out.fileSize - kLocatorSize, tail, kLocatorSize) == kLocatorSize)
+                if (const auto l = decodeLocator(tail, kLocatorSize)) {
+                    locatedIdentity = l->identity;
+                    for (const std::uint64_t o : l->copyOffset)
+                        if (std::find(headersAt.begin(), headersAt.end(), o) == headersAt.end()) located.push_back(o);
+                }
+        }
+        std::vector<std::pair<const DamagedKey*, const DamagedCopies*>> groups;
+        for (const auto& [key, d] : damaged) groups.emplace_back(&key, &d);
+        std::stable_sort(groups.begin(), groups.end(),
+                         [](const auto& a, const auto& b) { return a.second->offsets.size() > b.second->offsets.size(); });
+        if (groups.size() > kRebuildGroups) groups.resize(kRebuildGroups);
+        for (const auto& [key, d] : groups) {
+            const std::uint64_t length = key->second;
+            std::vector<std::uint64_t> offsets = d->offsets;
+            for (const std::uint64_t o : located)
+                if (locatedIdentity == d->identity && offsets.size() < kRebuildCopies && o <= out.fileSize - kCopyHeaderSize &&
+                    std::find(offsets.begin(), offsets.end(), o) == offsets.end())
+                    offsets.push_back(o);
+            std::vector<std::vector<std::uint8_t>> copies;
+            for (const std::uint64_t o : offsets) {
+                if (o + kCopyHeaderSize > out.fileSize || length > out.fileSize - o - kCopyHeaderSize) continue;
+                std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
+                if (file.readAt(o + kCopyHeaderSize, bytes.data(), bytes.size()) == bytes.size())
+                    copies.push_back(std::move(bytes));
+            }
+            // Copies whose headers were hit, where the layout puts them:
+            // taken when their bytes agree with a copy found at nine in
+            // ten places (bytes that are no copy agree at few).
+            for (const std::uint64_t o : impliedCopyOffsets(length, out.fileSize, d->byIndex)) {
+                if (copies.empty() || copies.size() >= kRebuildCopies || o + kCopyHeaderSize > out.fileSize ||
+                    std::find(offsets.begin(), offsets.end(), o) != offsets.end() ||
+                    length > out.fileSize - o - kCopyHeaderSize)
+                    continue;
+                std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
+                if (file.readAt(o + kCopyHeaderSize, bytes.data(), bytes.size()) != bytes.size()) continue;
+                std::uint64_t same = 0;
+                for (std::size_t i = 0; i < bytes.size(); ++i) same += bytes[i] == copies[0][i];
+                if (same * 10 < length * 9) continue;
+                offsets.push_back(o);
+                copies.push_back(std::move(bytes));
+            }
+            const auto bytes = rebuildManifest(copies, static_cast<std::size_t>(length), key->first);
+            if (!bytes) {
+                refused = "manifest copies too damaged to rebuild";
+                continue;
+            }
+            try {
+                Manifest m = decodeManifest(bytes->data(), bytes->size());
+                if (m.identity != d->identity) throw FormatError("a manifest copy of another identity");
+                candidates.emplace(key->first, Candidate{std::move(m), {}});
+                out.manifestRebuilt = true;
+                break;
             } catch (const FormatError& e) {
                 refused = e.what();
             }

@@ -17,6 +17,9 @@ struct LoadedSet {
     int copiesFound = 0;     // copies whose header and manifest pass their checks
     int copiesAgreeing = 0;  // of those, the ones that describe the winner
     int copiesDamaged = 0;   // of the three written: missing, failing or outvoted
+    // No copy passed its hash: the manifest was rebuilt from damaged copies
+    // (a byte-wise vote, see loadSet) and its bytes hash to their digest.
+    bool manifestRebuilt = false;
     std::vector<bool> parityGood;  // per parity block: it checks at parityAt
     // Where each parity block lies: its place, or where its check found it
     // after bytes were inserted into or deleted from the recovery file.
@@ -37,7 +40,12 @@ bool looksLikeSet(RandomSource& file);
 // found is taken when a neighbouring block lies at the same displacement,
 // or when, alone between two damaged blocks, its displacement lies between
 // those of the good blocks around (so a chance match of a 32-bit check is
-// not taken). Throws FormatError when no
+// not taken). When no copy's bytes hash to its digest, the manifest is
+// rebuilt from the damaged copies of one digest and length (found by their
+// headers, or, where a header was hit, at the places the locator or the
+// layout gives when their bytes agree with a copy found): a byte-wise
+// majority, the places without one tried value by value up to a small
+// bound, accepted only when the result hashes to the digest. Throws FormatError when no
 // copy is usable, with the reason the last candidate was refused.
 LoadedSet loadSet(RandomSource& file);
 

@@ -714,6 +714,13 @@ Damage parityHole(std::uint32_t row, std::uint32_t perStripe) {
         zeroRange(root / "set.zrs", m.parityOffset(first), std::uint64_t{perStripe} * m.layout.stripes * m.layout.blockSize);
     };
 }
+// Manifest copy `i` zeroed, its header and its bytes.
+Damage wipeCopy(int i) {
+    return [=](const fs::path& root, const Pristine& p) {
+        const auto length = zanrs::sets::encodeManifest(p.manifest).size();
+        zeroRange(root / "set.zrs", p.manifest.copyOffset[i], zanrs::sets::kCopyHeaderSize + length);
+    };
+}
 Damage onRecovery(std::function<void(Bytes&)> change) {
     return [=](const fs::path& root, const Pristine&) { edit(root / "set.zrs", change); };
 }
@@ -736,6 +743,7 @@ struct DamageRow {
     std::uint64_t parityBound = ~std::uint64_t{0};  // parity blocks the damage may cost at most
     unsigned percent = 10;
     const char* skip = nullptr;
+    bool manifestRebuilt = false;  // no copy whole: the manifest comes from the vote
 };
 
 void PrintTo(const DamageRow& row, std::ostream* os) { *os << row.name; }
@@ -808,10 +816,25 @@ std::vector<DamageRow> damageRows() {
                  zeroRange(root / "set.zrs", p.manifest.parityOffset(rng() % p.manifest.layout.parityBlocks()), 4096);
          },
          "", 60},
-        // The three manifest copies (about 27 KB each) carry no correction
-        // of their own: byte errors at 0.1% hit every one of them.
-        {"recovery file: random byte errors at 0.1% leave no manifest copy", Target::recoveryFile,
-         Expect::notARecoveryFile, onRecovery(byteErrors(0.001, 5))},
+        // Byte errors at 0.1% hit every manifest copy (about 27 KB each), but
+        // rarely two at the same byte: their byte-wise vote rebuilds it.
+        {"recovery file: random byte errors at 0.1% hit every manifest copy", Target::recoveryFile,
+         Expect::nothingToRepair, onRecovery(byteErrors(0.001, 5)), "", ~std::uint64_t{0}, 10, nullptr, true},
+        // Two copies left: every byte where they differ is a choice, tried
+        // combination by combination up to a bound. A few errors are within
+        // it; at 0.1% (about 54 differing bytes) they are not.
+        {"recovery file: a manifest copy lost, byte errors at 0.01%", Target::recoveryFile, Expect::nothingToRepair,
+         both(wipeCopy(1), onRecovery(byteErrors(0.0001, 7))), "", ~std::uint64_t{0}, 10, nullptr, true},
+        // A copy whose header is lost with the locator is found where the
+        // layout puts it, and votes with the other two.
+        {"recovery file: copy 1's header and the locator lost, byte errors at 0.1%", Target::recoveryFile,
+         Expect::nothingToRepair,
+         both([](const fs::path& root, const Pristine& p) {
+             zeroRange(root / "set.zrs", p.manifest.copyOffset[1], zanrs::sets::kCopyHeaderSize);
+             zeroRange(root / "set.zrs", p.manifest.fileSize - zanrs::sets::kLocatorSize, zanrs::sets::kLocatorSize);
+         }, onRecovery(byteErrors(0.001, 5))), "", ~std::uint64_t{0}, 10, nullptr, true},
+        {"recovery file: a manifest copy lost, byte errors at 0.1%", Target::recoveryFile, Expect::notARecoveryFile,
+         both(wipeCopy(1), onRecovery(byteErrors(0.001, 5)))},
 
         {"both: a hole in a file and one in the parity, within the redundancy", Target::both, Expect::repaired,
          both(onFile("tree/big.bin", hole(123457, 14 * 27 * 4096 - 5000)), parityHole(2, 8))},
@@ -869,6 +892,11 @@ TEST_P(SetsDamageTable, Row) {
             EXPECT_TRUE(f.state == FileState::intact || f.state == FileState::directory) << f.entry.path;
         EXPECT_LE(r.parityBlocksBad, row.parityBound);
         EXPECT_GT(r.parityBlocksBad, 0u);
+        const Bytes rec = readFile(work.dir() / "set.zrs");
+        zanrs::MemoryRandomSource source(zandi::span<const std::uint8_t>(rec.data(), rec.size()));
+        const auto loaded = zanrs::sets::loadSet(source);
+        EXPECT_EQ(loaded.manifestRebuilt, row.manifestRebuilt);
+        EXPECT_EQ(zanrs::sets::encodeManifest(loaded.manifest), zanrs::sets::encodeManifest(p.manifest));
     }
     if (row.expect == Expect::changed) {
         const auto r = zanrs::sets::verifySet(set);

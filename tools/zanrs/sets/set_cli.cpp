@@ -316,7 +316,10 @@ int checkCommand(const SetOptions& o, bool write, std::ostream& out, std::ostrea
         }
         if (r.copiesDamaged > 0)
             err << "zanrs: " << name << ": " << r.copiesDamaged << " of " << kCopies
-                << " manifest copies damaged or outvoted" << (status == kExitOk ? "; the others sufficed" : "") << "\n";
+                << " manifest copies damaged or outvoted"
+                << (r.manifestRebuilt ? "; the manifest was rebuilt from them by a byte-wise vote"
+                                      : status == kExitOk ? "; the others sufficed" : "")
+                << "\n";
         if (r.parityBlocksBad > 0)
             err << "zanrs: " << name << ": " << r.parityBlocksBad << " of " << r.layout.parityBlocks()
                 << " parity blocks damaged\n";

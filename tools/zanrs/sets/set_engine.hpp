@@ -62,6 +62,7 @@ struct SetReport {
     Layout layout;
     int copiesFound = 0;
     int copiesDamaged = 0;
+    bool manifestRebuilt = false;  // no copy was whole: rebuilt by a vote of the damaged ones
     std::uint64_t parityBlocksBad = 0;
     std::uint64_t dataBlocksBad = 0;
     std::uint64_t stripesUnrepairable = 0;

@@ -355,6 +355,7 @@ SetReport run(const std::string& recoveryFile, bool write, bool restoreChanged, 
     report.layout = l;
     report.copiesFound = a.set.copiesFound;
     report.copiesDamaged = a.set.copiesDamaged;
+    report.manifestRebuilt = a.set.manifestRebuilt;
     report.parityBlocksBad = a.set.parityBad;
     const Tree tree(treeRoot(recoveryFile));
 

@@ -274,9 +274,19 @@ void UnitSearch::searchAround(std::uint64_t fileUnit) {
             low = std::min(low, run.shift);
             high = std::max(high, run.shift);
         }
-    for (const UnitRun& run : runs)
-        if (run.units == 1 && run.firstUnit > before && run.firstUnit < after && run.shift >= low && run.shift <= high)
-            place(run);
+    // A unit alone passes by its 32-bit check only: a window that passes
+    // by chance (a few in a million scanned, with thousands of numbers
+    // allowed) would be read as sound data. Units that moved but are whole
+    // lie in order, without overlap: one between `before` and `after`
+    // lies wholly in the bytes between theirs, which for a deletion are
+    // few. A window outside them, overlapping either, is no unit.
+    const std::int64_t unitBytes = static_cast<std::int64_t>(kUnitSize);
+    for (const UnitRun& run : runs) {
+        if (run.units != 1 || run.firstUnit <= before || run.firstUnit >= after || run.shift < low || run.shift > high)
+            continue;
+        const std::int64_t at = static_cast<std::int64_t>(run.firstUnit * kUnitSize) + run.shift;
+        if (at >= from + unitBytes && at + unitBytes <= to) place(run);
+    }
 }
 
 void UnitSearch::scan(std::uint64_t from, std::uint64_t to, std::uint64_t singlesFrom, std::uint64_t singlesTo,

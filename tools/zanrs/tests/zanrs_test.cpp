@@ -774,6 +774,38 @@ TEST(ZanrsDamage, OneLargeGroupRepairsWhatSixteenMiBGroupsLose) {
     runTable(data, file, {rows[0], rows[4], rows[5]}, narrow);
 }
 
+// Under this identity, the bytes left between the units around a 4 MiB
+// deletion hold a window that passes by its 32-bit check as one of the
+// deleted units (at a shift between those around it, but overlapping the
+// unit after it). Read as sound, it made the repair write wrong data that
+// only the data hash caught. A unit alone is taken only where it fits
+// between its neighbours; and the repair is the same on any number of
+// threads.
+TEST(ZanrsDamage, DeletionWithAChanceWindowBetweenItsEnds) {
+    const std::size_t MiB = std::size_t{1} << 20;
+    const Bytes data = mixedData(64 * MiB, 31);
+    zanrs::ProtectOptions p;
+    p.identity = zanrs::Identity{0x4b, 0x87, 0x3c, 0xe8, 0x13, 0xd7, 0x9e, 0xde,
+                                 0x2c, 0xa0, 0x4f, 0xa8, 0x26, 0x8f, 0x8d, 0xd4};
+    Bytes file = zanrs::protectBuffer(data, p);
+    erase(30 * MiB + 5, 4 * MiB)(file);
+    std::vector<zanrs::RepairReport> reports;
+    for (const unsigned threads : {1u, 15u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        zanrs::RepairOptions o;
+        o.threads = threads;
+        Bytes out;
+        reports.push_back(zanrs::repairBuffer(file, &out, o));
+        const zanrs::RepairReport& r = reports.back();
+        EXPECT_TRUE(r.intact());
+        EXPECT_TRUE(r.hashMatches);
+        EXPECT_EQ(r.unrepairedBytes, 0u);
+        EXPECT_TRUE(out == data);
+    }
+    EXPECT_EQ(reports[0].unitsDamaged, reports[1].unitsDamaged);
+    EXPECT_EQ(reports[0].notes, reports[1].notes);
+}
+
 // What repair reserves is a window, the store and a few bytes a unit,
 // not the group: a sink that discards takes the positional path.
 TEST(ZanrsDamage, RepairReservesAWindowNotTheGroup) {
@@ -1647,3 +1679,4 @@ TEST_F(ZanrsCli, DiskFullFailsCleanly) {
 #endif
 
 }  // namespace
+

@@ -9,6 +9,7 @@
 // columns, correct sends each through the errors-and-
 // erasures decoder of the full-length code and writes back only the
 // symbols it changed.
+#include <bit>
 #include <cstring>
 
 #include "kernels/generic/stripe_kernels.hpp"
@@ -47,12 +48,30 @@ bool anyFlag(const uint8_t* flags, size_t len) {
     return any != 0;
 }
 
-// The number of nonzero bytes of x: the high bit of each byte set where the
-// byte is nonzero, moved to the low bit, and the eight summed by a multiply.
+// The high bit of every nonzero byte of x, the other bits clear.
+uint64_t nonzeroHighBits(uint64_t x) {
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    return (((x & kLow7) + kLow7) | x) & ~kLow7;
+}
+
+// The number of nonzero bytes of x: their high bits moved to the low bit
+// and the eight summed by a multiply.
 int32_t nonzeroBytes(uint64_t x) {
-    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL, kOnes = 0x0101010101010101ULL;
-    const uint64_t high = (((x & kLow7) + kLow7) | x) & ~kLow7;
-    return static_cast<int32_t>(((high >> 7) * kOnes) >> 56);
+    return static_cast<int32_t>(((nonzeroHighBits(x) >> 7) * 0x0101010101010101ULL) >> 56);
+}
+
+// The lowest-addressed byte of an eight-byte word loaded from memory whose
+// high bit is set in `high` (not zero); that bit is cleared.
+int32_t takeLowestByte(uint64_t& high) {
+    if constexpr (std::endian::native == std::endian::little) {
+        const int32_t b = std::countr_zero(high) / 8;
+        high &= high - 1;
+        return b;
+    } else {
+        const int32_t b = std::countl_zero(high) / 8;
+        high &= ~(uint64_t{0x80} << (56 - 8 * b));
+        return b;
+    }
 }
 
 // Lists the offsets i < len with flags[i] != 0 into bad, ascending; returns
@@ -200,11 +219,13 @@ ZANDI_STRIPE_API Status ZANDI_CALL zansStripeCorrect_8u(const int32_t* erasureLi
     int32_t slot[255];
     for (int32_t i = 0; i < e; ++i) slot[order[i]] = i;
     // Byte masks over a full-length word (256 bytes, the last one unused):
-    // the symbols whose change counts as an error, and the leading zeros.
-    alignas(8) uint8_t counted[256], leading[256];
+    // the symbols whose change counts as an error, the leading zeros,
+    // and the 255 symbols of the word.
+    alignas(8) uint8_t counted[256], leading[256], live[256];
     for (int32_t i = 0; i < 256; ++i) {
         counted[i] = i >= pad && i < 255 && !erased[i - pad] ? 0xFF : 0;
         leading[i] = i < pad ? 0xFF : 0;
+        live[i] = i < 255 ? 0xFF : 0;
     }
 
     uint64_t fixCount = 0, failedCount = 0;
@@ -232,8 +253,9 @@ ZANDI_STRIPE_API Status ZANDI_CALL zansStripeCorrect_8u(const int32_t* erasureLi
                 uint64_t a, o, m;
                 std::memcpy(&a, word + 8 * w, 8);
                 std::memcpy(&o, original + 8 * w, 8);
+                std::memcpy(&m, live + 8 * w, 8);
+                diff[w] = (a ^ o) & m;
                 std::memcpy(&m, counted + 8 * w, 8);
-                diff[w] = a ^ o;
                 errors += nonzeroBytes(diff[w] & m);
                 std::memcpy(&m, leading + 8 * w, 8);
                 ok = ok && (diff[w] & m) == 0;
@@ -247,10 +269,11 @@ ZANDI_STRIPE_API Status ZANDI_CALL zansStripeCorrect_8u(const int32_t* erasureLi
             }
             for (int32_t w = pad / 8; w < 32; ++w) {
                 if (diff[w] == 0) continue;
-                for (int32_t i = 8 * w; i < 8 * w + 8; ++i) {
+                // One pass per changed symbol, in the order of the shards.
+                for (uint64_t high = nonzeroHighBits(diff[w]); high != 0;) {
+                    const int32_t i = 8 * w + takeLowestByte(high);
                     const uint8_t v = static_cast<uint8_t>(word[i] ^ original[i]);
-                    if (v == 0) continue;
-                    const int32_t j = i - pad;  // in 0 .. n - 1: byte 255 and the leading zeros never differ
+                    const int32_t j = i - pad;  // the leading zeros never differ here
                     view[j][col] = word[i];     // the shard itself, or the rebuilt strip
                     if (erased[j]) continue;
                     if (fixCount < static_cast<uint64_t>(fixCapacity)) {

@@ -6,9 +6,9 @@
 // codewords. Where it finds a nonzero block, one flag per column of a
 // strip from there (the OR of the column's syndromes) is computed into the
 // work buffer in the same pass over the shards; verify lists the flagged
-// columns, correct sends each through the errors-and-
-// erasures decoder of the full-length code and writes back only the
-// symbols it changed.
+// columns, correct gathers them while the strip is in cache, sends each
+// through the errors-and-erasures decoder of the full-length code and
+// writes back only the symbols it changed.
 #include <bit>
 #include <cstring>
 
@@ -118,7 +118,7 @@ void scanStrips(const StripeContext_8u* context, uint8_t* work, const uint8_t* c
                 const size_t end = len - b > window ? b + window : len;
                 const size_t hit = zandi::stripeFirstNonzeroBlock(set, tables, L.p, L.n, view, end, b);
                 if (hit < end || end == len) {
-                    b = hit < end ? hit : len;
+                    b = hit;  // len when no column is bad
                     break;
                 }
                 b = end;

@@ -6,9 +6,10 @@
 // codewords. Where it finds a nonzero block, one flag per column of a
 // strip from there (the OR of the column's syndromes) is computed into the
 // work buffer in the same pass over the shards; verify lists the flagged
-// columns, correct sends each through the errors-and-
-// erasures decoder of the full-length code and writes back only the
-// symbols it changed.
+// columns, correct gathers them while the strip is in cache, sends each
+// through the errors-and-erasures decoder of the full-length code and
+// writes back only the symbols it changed.
+#include <bit>
 #include <cstring>
 
 #include "kernels/generic/stripe_kernels.hpp"
@@ -18,6 +19,21 @@
 
 namespace zandi::stripe {
 namespace {
+
+// The zero test takes its columns in windows of kZeroWindowMin after a strip
+// with bad columns, doubling while they are clean up to kZeroWindowMax
+// (multiples of its 64-byte block): the columns it tests past the first bad
+// one are tested again by the flags pass. On one core of an EPYC (223 + 32,
+// 4 KiB shards, 1% of the columns bad) the windows took a sixth off the time
+// of correct; a clean stripe runs at the same speed.
+constexpr size_t kZeroWindowMin = 128;
+constexpr size_t kZeroWindowMax = 1024;
+
+// Columns whose flags one pass computes (at most kStrip): the bad columns
+// of such a strip are gathered at once, while its bytes are still in the
+// second-level cache.
+constexpr size_t kFlagStrip = 1024;
+static_assert(kFlagStrip <= kStrip && kFlagStrip % 64 == 0);
 
 // Whether any of the len flags is set.
 bool anyFlag(const uint8_t* flags, size_t len) {
@@ -30,6 +46,48 @@ bool anyFlag(const uint8_t* flags, size_t len) {
     }
     for (; i < len; ++i) any |= flags[i];
     return any != 0;
+}
+
+// The high bit of every nonzero byte of x, the other bits clear.
+uint64_t nonzeroHighBits(uint64_t x) {
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    return (((x & kLow7) + kLow7) | x) & ~kLow7;
+}
+
+// The number of nonzero bytes of x: their high bits moved to the low bit
+// and the eight summed by a multiply.
+int32_t nonzeroBytes(uint64_t x) {
+    return static_cast<int32_t>(((nonzeroHighBits(x) >> 7) * 0x0101010101010101ULL) >> 56);
+}
+
+// The lowest-addressed byte of an eight-byte word loaded from memory whose
+// high bit is set in `high` (not zero); that bit is cleared.
+int32_t takeLowestByte(uint64_t& high) {
+    if constexpr (std::endian::native == std::endian::little) {
+        const int32_t b = std::countr_zero(high) / 8;
+        high &= high - 1;
+        return b;
+    } else {
+        const int32_t b = std::countl_zero(high) / 8;
+        high &= ~(uint64_t{0x80} << (56 - 8 * b));
+        return b;
+    }
+}
+
+// Lists the offsets i < len with flags[i] != 0 into bad, ascending; returns
+// their number. Zero flags go eight at a time.
+size_t badColumns(const uint8_t* flags, size_t len, uint16_t* bad) {
+    size_t count = 0, i = 0;
+    for (; i + 8 <= len; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, flags + i, 8);
+        if (w == 0) continue;
+        for (size_t j = i; j < i + 8; ++j)
+            if (flags[j] != 0) bad[count++] = static_cast<uint16_t>(j);
+    }
+    for (; i < len; ++i)
+        if (flags[i] != 0) bad[count++] = static_cast<uint16_t>(i);
+    return count;
 }
 
 // Calls visit(strip start, strip length, flags) for every strip of the
@@ -49,15 +107,32 @@ void scanStrips(const StripeContext_8u* context, uint8_t* work, const uint8_t* c
     // its first block and its work up to there would be done twice.
     size_t from = 0;
     bool dense = false;
+    size_t window = kZeroWindowMin;
     while (from < len) {
-        const size_t b = dense ? from : zandi::stripeFirstNonzeroBlock(set, tables, L.p, L.n, view, len, from);
+        size_t b = from;
+        if (!dense) {
+            // The zero test runs in windows, from a short one after a bad
+            // strip up to kZeroWindowMax: the columns it tests past the first
+            // bad one are tested again by the flags pass.
+            for (;;) {
+                const size_t end = len - b > window ? b + window : len;
+                const size_t hit = zandi::stripeFirstNonzeroBlock(set, tables, L.p, L.n, view, end, b);
+                if (hit < end || end == len) {
+                    b = hit;  // len when no column is bad
+                    break;
+                }
+                b = end;
+                if (window < kZeroWindowMax) window *= 2;
+            }
+        }
         if (b >= len) break;
-        const size_t strip = len - b < kStrip ? len - b : kStrip;
+        const size_t strip = len - b < kFlagStrip ? len - b : kFlagStrip;
         for (int32_t j = 0; j < L.n; ++j) in[j] = view[j] + b;
         // H c = P d + parity: the product with P alone reads k shards, not n,
         // and only its OR over the rows is written, one flag per column.
         zandi::stripeColumnFlags(set, encodeTables, L.p, L.k, in, in + L.k, strip, flags);
         dense = anyFlag(flags, strip);
+        window = kZeroWindowMin;
         if (dense) visit(b, strip, static_cast<const uint8_t*>(flags));
         from = b + strip;
     }
@@ -143,6 +218,15 @@ ZANDI_STRIPE_API Status ZANDI_CALL zansStripeCorrect_8u(const int32_t* erasureLi
     }
     int32_t slot[255];
     for (int32_t i = 0; i < e; ++i) slot[order[i]] = i;
+    // Byte masks over a full-length word (256 bytes, the last one unused):
+    // the symbols whose change counts as an error, the leading zeros,
+    // and the 255 symbols of the word.
+    alignas(8) uint8_t counted[256], leading[256], live[256];
+    for (int32_t i = 0; i < 256; ++i) {
+        counted[i] = i >= pad && i < 255 && !erased[i - pad] ? 0xFF : 0;
+        leading[i] = i < pad ? 0xFF : 0;
+        live[i] = i < 255 ? 0xFF : 0;
+    }
 
     uint64_t fixCount = 0, failedCount = 0;
     const size_t step = e > 0 ? kStrip : (len > 0 ? len : 1);
@@ -159,11 +243,23 @@ ZANDI_STRIPE_API Status ZANDI_CALL zansStripeCorrect_8u(const int32_t* erasureLi
         // shard by shard, so each shard's bytes are read in order, and
         // compared against the gathered copy after decoding.
         const auto decodeColumn = [&](size_t col, const uint8_t* original) {
-            std::memcpy(word, original, 255);
+            std::memcpy(word, original, 256);
             bool ok = zansRSDecodeBM_8u(e > 0 ? positions : nullptr, e, word, decoder, decoderWork) == StatusOk;
-            for (int32_t j = 0; ok && j < pad; ++j) ok = word[j] == 0;
+            // The differences, eight symbols at a time: none may fall in
+            // the leading zeros, and those in unerased shards are errors.
+            uint64_t diff[32];
             int32_t errors = 0;
-            for (int32_t j = 0; ok && j < n; ++j) errors += !erased[j] && word[pad + j] != original[pad + j];
+            for (int32_t w = 0; w < 32; ++w) {
+                uint64_t a, o, m;
+                std::memcpy(&a, word + 8 * w, 8);
+                std::memcpy(&o, original + 8 * w, 8);
+                std::memcpy(&m, live + 8 * w, 8);
+                diff[w] = (a ^ o) & m;
+                std::memcpy(&m, counted + 8 * w, 8);
+                errors += nonzeroBytes(diff[w] & m);
+                std::memcpy(&m, leading + 8 * w, 8);
+                ok = ok && (diff[w] & m) == 0;
+            }
             if (!ok || errors > radius) {
                 if (failedCount < static_cast<uint64_t>(failedCapacity)) failedColumns[failedCount] = off + col;
                 ++failedCount;
@@ -171,28 +267,31 @@ ZANDI_STRIPE_API Status ZANDI_CALL zansStripeCorrect_8u(const int32_t* erasureLi
                 if (e > 0) failedHere[col / 8] = static_cast<uint8_t>(failedHere[col / 8] | (1u << (col % 8)));
                 return;
             }
-            for (int32_t j = 0; j < n; ++j) {
-                const uint8_t v = static_cast<uint8_t>(word[pad + j] ^ original[pad + j]);
-                if (v == 0) continue;
-                view[j][col] = word[pad + j];  // the shard itself, or the rebuilt strip
-                if (erased[j]) continue;
-                if (fixCount < static_cast<uint64_t>(fixCapacity)) {
-                    StripeFix& f = fixes[fixCount];
-                    f.column = off + col;
-                    f.shard = j;
-                    f.value = v;
-                    std::memset(f.reserved, 0, sizeof f.reserved);
+            for (int32_t w = pad / 8; w < 32; ++w) {
+                if (diff[w] == 0) continue;
+                // One pass per changed symbol, in the order of the shards.
+                for (uint64_t high = nonzeroHighBits(diff[w]); high != 0;) {
+                    const int32_t i = 8 * w + takeLowestByte(high);
+                    const uint8_t v = static_cast<uint8_t>(word[i] ^ original[i]);
+                    const int32_t j = i - pad;  // the leading zeros never differ here
+                    view[j][col] = word[i];     // the shard itself, or the rebuilt strip
+                    if (erased[j]) continue;
+                    if (fixCount < static_cast<uint64_t>(fixCapacity)) {
+                        StripeFix& f = fixes[fixCount];
+                        f.column = off + col;
+                        f.shard = j;
+                        f.value = v;
+                        std::memset(f.reserved, 0, sizeof f.reserved);
+                    }
+                    ++fixCount;
                 }
-                ++fixCount;
             }
         };
         uint8_t* gathered = work + W.gathered();
         const size_t batch = static_cast<size_t>(p) * kStrip / 256;
         scanStrips(context, work, view, chunk, [&](size_t start, size_t strip, const uint8_t* flags) {
-            uint16_t bad[kStrip];
-            size_t count = 0;
-            for (size_t i = 0; i < strip; ++i)
-                if (flags[i] != 0) bad[count++] = static_cast<uint16_t>(i);
+            uint16_t bad[kFlagStrip];
+            const size_t count = badColumns(flags, strip, bad);
             for (size_t b0 = 0; b0 < count; b0 += batch) {
                 const size_t nb = count - b0 < batch ? count - b0 : batch;
                 for (size_t b = 0; b < nb; ++b) std::memset(gathered + b * 256, 0, static_cast<size_t>(pad));
@@ -201,6 +300,7 @@ ZANDI_STRIPE_API Status ZANDI_CALL zansStripeCorrect_8u(const int32_t* erasureLi
                     uint8_t* dst = gathered + pad + j;
                     for (size_t b = 0; b < nb; ++b) dst[b * 256] = src[bad[b0 + b]];
                 }
+                for (size_t b = 0; b < nb; ++b) gathered[b * 256 + 255] = 0;
                 for (size_t b = 0; b < nb; ++b) decodeColumn(start + bad[b0 + b], gathered + b * 256);
             }
         });

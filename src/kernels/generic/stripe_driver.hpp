@@ -55,25 +55,37 @@ enum class Writes : uint8_t { Cached, Streamed, StreamedBackward };
 
 // A load that shares address bits 0-11 with a non-temporal store still in
 // flight waits for it. Walking forward, the loads of the next steps meet
-// the stores just made when some output lies a little past an input in
-// the page ((out - in) mod 4096 in [1, kAliasReach)); walking backward,
-// when it lies a little before. Shards carved from one buffer at a stride
-// of an odd number of cache lines put every output a few lines past every
-// input: forward streaming ran there at 0.6x of cached stores, backward at
-// 1.0-1.3x (10 + 4 with 64 KiB and 1 MiB shards, one core of an EPYC).
-// From memory the walk matters less than the processor's prefetchers,
-// which follow a forward walk better: there the walk stays forward.
-constexpr uintptr_t kAliasReach = 2048;
+// the stores just made where an output lies a little past an input in the
+// page: d = (out - in) mod 4096 in [1, kAliasReach). Where every pair of
+// an output and an input is so (or at one page offset, d = 0) and some
+// pair not at one offset, the outputs follow the inputs; then, below the
+// last level's size, a product within the second level streams walking
+// backward and a larger one writes through the caches. Measured on one
+// core of an EPYC, 10 + 4, against forward streaming: heap allocations of
+// 64 KiB two lines apart 1.4x / 1.1x (backward / cached), carved a line
+// apart 0.9x / 0.85x; carved a line apart with 1 MiB shards 1.2x / 1.55x.
+// Shards at one page offset, and shards from memory (where the
+// processor's prefetchers follow a forward walk best), stream forward.
+constexpr uintptr_t kAliasReach = 3072;
+constexpr size_t kSecondLevel = size_t(1) << 20;
 
-inline bool streamBackward(const uint8_t* const* in, int32_t cols, uint8_t* const* out, int32_t rows) {
-    bool ahead = false, behind = false;
-    for (int32_t r = 0; r < rows && !behind; ++r)
-        for (int32_t c = 0; c < cols && !behind; ++c) {
+inline bool outputsFollowInputs(const uint8_t* const* in, int32_t cols, uint8_t* const* out, int32_t rows) {
+    bool apart = false;
+    for (int32_t r = 0; r < rows; ++r)
+        for (int32_t c = 0; c < cols; ++c) {
             const uintptr_t d = (reinterpret_cast<uintptr_t>(out[r]) - reinterpret_cast<uintptr_t>(in[c])) & 4095;
-            ahead = ahead || (d != 0 && d < kAliasReach);
-            behind = behind || d > 4096 - kAliasReach;
+            if (d >= kAliasReach) return false;
+            apart = apart || d != 0;
         }
-    return ahead && !behind;
+    return apart;
+}
+
+// How mulMatrix stores the outputs of a product of `bytes` in all (inputs
+// and outputs), given that streaming would pay by size alone.
+inline Writes streamedWrites(const uint8_t* const* in, int32_t cols, uint8_t* const* out, int32_t rows,
+                             size_t bytes) {
+    if (bytes >= kStreamFrom || !outputsFollowInputs(in, cols, out, rows)) return Writes::Streamed;
+    return bytes <= kSecondLevel ? Writes::StreamedBackward : Writes::Cached;
 }
 
 inline size_t blockBytes(int32_t cols) {
@@ -137,27 +149,28 @@ void mulMatrix(const uint8_t* t, int32_t rows, int32_t cols, const uint8_t* cons
                uint8_t* const* out, size_t len, bool accumulate) {
     const size_t pitch = size_t(cols) * K::kStride;
     const size_t body = len / K::kVec * K::kVec;
+    const size_t bytes = size_t(rows + cols) * len;
     const bool stream = K::kCanStream && !accumulate &&
-                        size_t(rows + cols) * len >= (rows >= kStreamManyRows ? kStreamManyFrom : kStreamFrom) &&
+                        bytes >= (rows >= kStreamManyRows ? kStreamManyFrom : kStreamFrom) &&
                         outputsAligned<K>(out, rows);
-    const bool prefetch = size_t(rows + cols) * len >= kPrefetchFrom;
+    const Writes writes = stream ? streamedWrites(in, cols, out, rows, bytes) : Writes::Cached;
+    const bool prefetch = bytes >= kPrefetchFrom;
     const size_t block = blockFor<K>(rows, cols, body);
-    if (stream && size_t(rows + cols) * len < kStreamFrom && streamBackward(in, cols, out, rows)) {
+    if (writes == Writes::StreamedBackward) {
         // Blocks last to first, each walked backward; nothing to prefetch.
         for (size_t end = body; end > 0;) {
             const size_t pos = end > block ? (end - 1) / block * block : 0;
-            K::run(t, pitch, rows, cols, in, out, pos, end - pos, accumulate, Writes::StreamedBackward, 0);
+            K::run(t, pitch, rows, cols, in, out, pos, end - pos, accumulate, writes, 0);
             end = pos;
         }
     } else {
-        const Writes writes = stream ? Writes::Streamed : Writes::Cached;
         for (size_t pos = 0; pos < body; pos += block) {
             const size_t n = lesser(block, body - pos);
             K::run(t, pitch, rows, cols, in, out, pos, n, accumulate, writes, prefetch ? body - pos - n : 0);
         }
     }
     if (body < len) mulTail<K>(t, pitch, rows, cols, in, out, body, len - body, accumulate);
-    if (stream) K::fence();
+    if (writes != Writes::Cached) K::fence();
 }
 
 // The zero test through the product: a block of every row (added to its

@@ -226,28 +226,35 @@ TEST(StripeKernels, LongShards) {
     });
 }
 
-// Shards carved from one buffer a few lines apart, so that every output
-// lies a few lines past every input in the page: the non-temporal stores
-// (four rows or more, 512 KiB in all and up) then walk the blocks
-// backward, here across several blocks, partial steps at their ends and
-// a tail shorter than a vector.
-TEST(StripeKernels, StreamedBackwardWhereOutputsFollowInputs) {
-    const Product cases[] = {
-        {4, 10, 40000 + 17, 0, false, true},
-        {4, 10, 3 * 52224 + 320 + 33, 0, false, true},
-        {5, 8, 70000 + 64, 0, false, true},
-        {12, 8, 3 * 65536 + 128 + 1, 0, false, true},
+// Shards carved from one buffer a line apart, so that every output lies a
+// few lines past every input in the page: a product streamed by its size
+// (four rows or more, 512 KiB in all and up) walks its blocks backward
+// within the second level and writes through the caches beyond it. Both
+// across several blocks, partial steps at their ends and a tail shorter
+// than a vector, against every set.
+TEST(StripeKernels, OutputsThatFollowTheInputs) {
+    using zandi::stripe::Writes;
+    struct Case {
+        Product p;
+        Writes writes;
+    };
+    const Case cases[] = {
+        {{4, 10, 40000 + 17, 0, false, true}, Writes::StreamedBackward},
+        {{4, 10, 52224 + 320 + 33, 0, false, true}, Writes::StreamedBackward},
+        {{5, 8, 70000 + 64, 0, false, true}, Writes::StreamedBackward},
+        {{9, 4, 65536 + 128 + 1, 0, false, true}, Writes::StreamedBackward},
+        {{4, 10, 3 * 52224 + 320 + 33, 0, false, true}, Writes::Cached},
     };
     std::mt19937 rng(26);
-    for (const Product& p : cases) {
+    for (const auto& [p, writes] : cases) {
         SCOPED_TRACE(testing::Message() << p.rows << "x" << p.cols << " len " << p.len);
-        // The layout is one the driver walks backward.
-        std::vector<uint8_t> block(carvedStride(p.len) * size_t(p.rows + p.cols));
         std::vector<const uint8_t*> in;
         std::vector<uint8_t*> out;
-        for (int32_t c = 0; c < p.cols; ++c) in.push_back(block.data() + carvedStride(p.len) * size_t(c));
-        for (int32_t r = 0; r < p.rows; ++r) out.push_back(block.data() + carvedStride(p.len) * size_t(p.cols + r));
-        EXPECT_TRUE(zandi::stripe::streamBackward(in.data(), p.cols, out.data(), p.rows));
+        auto* base = reinterpret_cast<uint8_t*>(uintptr_t(1) << 20);  // addresses only, never dereferenced
+        for (int32_t c = 0; c < p.cols; ++c) in.push_back(base + carvedStride(p.len) * size_t(c));
+        for (int32_t r = 0; r < p.rows; ++r) out.push_back(base + carvedStride(p.len) * size_t(p.cols + r));
+        EXPECT_EQ(writes, zandi::stripe::streamedWrites(in.data(), p.cols, out.data(), p.rows,
+                                                        size_t(p.rows + p.cols) * p.len));
         checkProduct(allFields()[11], p, rng);
     }
 }

@@ -30,19 +30,36 @@ namespace bench {
 // Strides of a multiple of 8 KiB make all the shards collide in the
 // second-level cache's sets and halve the speed of every implementation
 // that reads many of them at once; neither layout has them.
-enum class Layout { Spread, Paged };
+//   Alone: every shard an allocation of its own (64-byte aligned), as a
+//     caller holding separate buffers has them. For shards far past the
+//     caches this was the fastest layout for every implementation: 1 GiB
+//     as 223 shards of 4.6 MiB encoded about twice as fast as the same
+//     shards carved from one buffer in either layout above, though the
+//     addresses within the pages are those of Paged (an effect of how
+//     the memory behind one large allocation is laid out, not of the
+//     addresses the code sees).
+enum class Layout { Spread, Paged, Alone };
 
 inline Layout& layout() {
     static Layout l = Layout::Spread;
     return l;
 }
 
-// `count` shards of `len` bytes carved out of one allocation, zeroed, laid
-// out as layout() says.
+// `count` shards of `len` bytes, zeroed, laid out as layout() says.
 struct Shards {
     std::vector<uint8_t*> ptr;
     size_t stride = 0;
     Shards(int count, size_t len) {
+        if (layout() == Layout::Alone) {
+            const size_t bytes = len < 64 ? 64 : (len + 63) / 64 * 64;
+            for (int i = 0; i < count; ++i) {
+                auto* p = static_cast<uint8_t*>(std::aligned_alloc(64, bytes));
+                if (!p) std::abort();
+                std::memset(p, 0, bytes);
+                ptr.push_back(p);
+            }
+            return;
+        }
         if (layout() == Layout::Paged)
             stride = (((len + 4095) / 4096) | 1) * 4096;
         else
@@ -59,7 +76,11 @@ struct Shards {
     }
     Shards(const Shards&) = delete;
     Shards& operator=(const Shards&) = delete;
-    ~Shards() { std::free(base_); }
+    ~Shards() {
+        if (layout() == Layout::Alone)
+            for (uint8_t* p : ptr) std::free(p);
+        std::free(base_);
+    }
 
 private:
     uint8_t* base_ = nullptr;

@@ -319,6 +319,7 @@ int main(int argc, char** argv) {
         else if (s == "--large") opt.large = true;
         else if (s == "--floor") opt.floor = true;
         else if (s == "--paged") bench::layout() = bench::Layout::Paged;
+        else if (s == "--alone") bench::layout() = bench::Layout::Alone;
         else if (s == "--large-only") opt.large = largeOnly = true;
         else if (s == "--no-libfec") fec = false;
         else if (s == "--shape" && i + 1 < argc) onlyShape = argv[++i];

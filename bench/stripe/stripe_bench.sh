@@ -19,8 +19,8 @@
 # of 8 KiB, which separate allocations of large shards can get from the
 # allocator, make the shards collide in the second-level cache's sets.
 # The programs' --paged puts every shard at a page start instead (an odd
-# number of pages apart): see bench/stripe/bench_rounds.hpp for what each
-# layout costs whom.
+# number of pages apart), --alone gives every shard an allocation of its
+# own: see bench/stripe/bench_rounds.hpp for what each layout costs whom.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cpu=${CPU:-2}
@@ -72,6 +72,9 @@ if [ "$quick" != "--quick" ]; then
     done
     taskset -c "$cpu" "$out/gcc/stripe_bench_isal232" --paged --large-only >>"$out/gcc-232-paged.txt"
 fi
+# Shards far past the caches once more, each shard allocated alone.
+: >"$out/gcc-232-alone.txt"
+[ "$quick" = "--quick" ] || taskset -c "$cpu" "$out/gcc/stripe_bench_isal232" --alone --large-only >"$out/gcc-232-alone.txt"
 # The ceiling of the AVX2 kernel's inner step on this core, for the table's notes.
 [ -x "$out/gcc/stripe_shuffle_floor" ] && taskset -c "$cpu" "$out/gcc/stripe_shuffle_floor" >"$out/shuffle-floor.txt"
 python3 "$root/bench/stripe/stripe_table.py" "$out/gcc-230.txt" "$out/gcc-232.txt" "$out/clang-232.txt" \
@@ -79,6 +82,11 @@ python3 "$root/bench/stripe/stripe_table.py" "$out/gcc-230.txt" "$out/gcc-232.tx
 if [ -s "$out/gcc-232-paged.txt" ]; then
     printf '\nShards at page starts (--paged), same build, MB/s:\n\n```\n'
     cat "$out/gcc-232-paged.txt"
+    printf '```\n'
+fi
+if [ -s "$out/gcc-232-alone.txt" ]; then
+    printf '\nShards far past the caches, each allocated alone (--alone), MB/s:\n\n```\n'
+    cat "$out/gcc-232-alone.txt"
     printf '```\n'
 fi
 if [ -s "$out/shuffle-floor.txt" ]; then

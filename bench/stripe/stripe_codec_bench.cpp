@@ -173,6 +173,7 @@ void benchCodec(size_t len, const StripeContext_8u* ctx, std::vector<uint8_t>& w
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::string(argv[i]) == "--paged") bench::layout() = bench::Layout::Paged;
+        else if (std::string(argv[i]) == "--alone") bench::layout() = bench::Layout::Alone;
     int32_t size = 0;
     check(zansGFGetSize_8u(8, &size), "field size");
     std::vector<uint8_t> fieldStore(static_cast<size_t>(size));

@@ -131,9 +131,23 @@ inline bool farShards(int32_t rows, int32_t cols, size_t len) {
 // inputs [from, to) `distance` bytes ahead, bounded by what is there.
 template <int kRows, int kChunks>
 void rowsOf(const uint8_t* t, size_t pitch, int32_t cols, const uint8_t* const* in, uint8_t* const* out,
-            size_t pos, size_t n, bool accumulate, bool stream, size_t ahead, size_t distance, int32_t from,
+            size_t pos, size_t n, bool accumulate, Writes writes, size_t ahead, size_t distance, int32_t from,
             int32_t to) {
     constexpr size_t kStep = 64 * kChunks;
+    const bool stream = writes != Writes::Cached;
+    if (writes == Writes::StreamedBackward) {
+        // The vectors past the last whole step first, then the steps down.
+        const size_t whole = n / kStep * kStep;
+        for (size_t p = pos + n; p > pos + whole;) {
+            p -= 64;
+            step<kRows, 1>(t, pitch, cols, in, out, p, accumulate, true, Ahead{});
+        }
+        for (size_t p = pos + whole; p > pos;) {
+            p -= kStep;
+            step<kRows, kChunks>(t, pitch, cols, in, out, p, accumulate, true, Ahead{});
+        }
+        return;
+    }
     if (ahead == 0 || cols < kPrefetchColumns) distance = 0;
     const size_t reach = pos + n + ahead;
     const auto far = [&](size_t p) {
@@ -233,7 +247,7 @@ struct Avx512Kernel {
     // level; from memory every group prefetches the next block of its
     // share of the inputs (an equal part, in pairs of columns).
     static void run(const uint8_t* t, size_t pitch, int32_t rows, int32_t cols, const uint8_t* const* in,
-                    uint8_t* const* out, size_t pos, size_t n, bool accumulate, bool stream, size_t ahead) {
+                    uint8_t* const* out, size_t pos, size_t n, bool accumulate, Writes writes, size_t ahead) {
         const bool far = farShards(rows, cols, pos + n + ahead);
         const int32_t groups = far ? (rows + 7) / 8 : 1;
         const size_t distance = far ? n : lesser(n, kPrefetchDistance) & ~size_t(63);
@@ -245,14 +259,14 @@ struct Avx512Kernel {
             const uint8_t* tr = t + size_t(r0) * pitch;
             uint8_t* const* o = out + r0;
             switch (lesser(8, rows - r0)) {
-                case 1: rowsOf<1, 4>(tr, pitch, cols, in, o, pos, n, accumulate, stream, a, distance, from, to); break;
-                case 2: rowsOf<2, 4>(tr, pitch, cols, in, o, pos, n, accumulate, stream, a, distance, from, to); break;
-                case 3: rowsOf<3, 4>(tr, pitch, cols, in, o, pos, n, accumulate, stream, a, distance, from, to); break;
-                case 4: rowsOf<4, 4>(tr, pitch, cols, in, o, pos, n, accumulate, stream, a, distance, from, to); break;
-                case 5: rowsOf<5, 2>(tr, pitch, cols, in, o, pos, n, accumulate, stream, a, distance, from, to); break;
-                case 6: rowsOf<6, 2>(tr, pitch, cols, in, o, pos, n, accumulate, stream, a, distance, from, to); break;
-                case 7: rowsOf<7, 2>(tr, pitch, cols, in, o, pos, n, accumulate, stream, a, distance, from, to); break;
-                default: rowsOf<8, 2>(tr, pitch, cols, in, o, pos, n, accumulate, stream, a, distance, from, to); break;
+                case 1: rowsOf<1, 4>(tr, pitch, cols, in, o, pos, n, accumulate, writes, a, distance, from, to); break;
+                case 2: rowsOf<2, 4>(tr, pitch, cols, in, o, pos, n, accumulate, writes, a, distance, from, to); break;
+                case 3: rowsOf<3, 4>(tr, pitch, cols, in, o, pos, n, accumulate, writes, a, distance, from, to); break;
+                case 4: rowsOf<4, 4>(tr, pitch, cols, in, o, pos, n, accumulate, writes, a, distance, from, to); break;
+                case 5: rowsOf<5, 2>(tr, pitch, cols, in, o, pos, n, accumulate, writes, a, distance, from, to); break;
+                case 6: rowsOf<6, 2>(tr, pitch, cols, in, o, pos, n, accumulate, writes, a, distance, from, to); break;
+                case 7: rowsOf<7, 2>(tr, pitch, cols, in, o, pos, n, accumulate, writes, a, distance, from, to); break;
+                default: rowsOf<8, 2>(tr, pitch, cols, in, o, pos, n, accumulate, writes, a, distance, from, to); break;
             }
         }
     }

@@ -8,12 +8,13 @@
 //   kStride     table bytes per coefficient;
 //   kVec        bytes per vector (a power of two, at most 64);
 //   kCanStream  whether run() can write with non-temporal stores;
-//   run(t, pitch, rows, cols, in, out, pos, n, accumulate, stream, ahead):
+//   run(t, pitch, rows, cols, in, out, pos, n, accumulate, writes, ahead):
 //     for r < rows, pos <= i < pos + n (n a multiple of kVec):
 //     out[r][i] = (accumulate ? out[r][i] : 0) ^ sum_c T[r][c] * in[c][i],
 //     where the table of [r][c] is at t + r * pitch + c * kStride; reads and
-//     writes nothing else. It may prefetch the inputs up to `ahead` bytes
-//     past pos + n (a hint, never a load);
+//     writes nothing else. `writes` says how the outputs are stored (a set
+//     that cannot stream stores them through the caches). It may prefetch
+//     the inputs up to `ahead` bytes past pos + n (a hint, never a load);
 //   fence()     orders non-temporal stores before later ones.
 #pragma once
 
@@ -37,15 +38,55 @@ constexpr size_t kBlockMax = 64 * 1024;
 // outputs together pass kStreamFrom bytes: they would not stay in the last
 // level anyway, and writing them through it evicts the next inputs. Below
 // it, cached stores are faster (a shard encoded and then sent stays hot).
-// With four outputs or more, streaming pays from kStreamManyFrom already
-// (10 + 4 with 1 MiB shards: 1.2x); with fewer it cost 20-25% there
-// (8 + 3, 17 + 3), measured on one core of an EPYC.
+// With four outputs or more, streaming pays from kStreamManyFrom already,
+// where the inputs alone still fit the second level (10 + 4 with 64 KiB
+// shards: 1.2-1.5x, 1 MiB: 1.2x); with fewer it cost 5-35% there (8 + 3,
+// 17 + 3), measured on one core of an EPYC.
 constexpr size_t kStreamFrom = size_t(32) << 20;
-constexpr size_t kStreamManyFrom = size_t(4) << 20;
+constexpr size_t kStreamManyFrom = size_t(512) << 10;
 constexpr int32_t kStreamManyRows = 4;
 // Inputs and outputs together past this many bytes are not in the second
 // level: then a set may prefetch the next inputs while it works.
 constexpr size_t kPrefetchFrom = size_t(4) << 20;
+
+// How run() stores the outputs: through the caches, or with non-temporal
+// stores walking the block forward or backward.
+enum class Writes : uint8_t { Cached, Streamed, StreamedBackward };
+
+// A load that shares address bits 0-11 with a non-temporal store still in
+// flight waits for it. Walking forward, the loads of the next steps meet
+// the stores just made where an output lies a little past an input in the
+// page: d = (out - in) mod 4096 in [1, kAliasReach). Where every pair of
+// an output and an input is so (or at one page offset, d = 0) and some
+// pair not at one offset, the outputs follow the inputs; then, below the
+// last level's size, a product within the second level streams walking
+// backward and a larger one writes through the caches. Measured on one
+// core of an EPYC, 10 + 4, against forward streaming: heap allocations of
+// 64 KiB two lines apart 1.4x / 1.1x (backward / cached), carved a line
+// apart 0.9x / 0.85x; carved a line apart with 1 MiB shards 1.2x / 1.55x.
+// Shards at one page offset, and shards from memory (where the
+// processor's prefetchers follow a forward walk best), stream forward.
+constexpr uintptr_t kAliasReach = 3072;
+constexpr size_t kSecondLevel = size_t(1) << 20;
+
+inline bool outputsFollowInputs(const uint8_t* const* in, int32_t cols, uint8_t* const* out, int32_t rows) {
+    bool apart = false;
+    for (int32_t r = 0; r < rows; ++r)
+        for (int32_t c = 0; c < cols; ++c) {
+            const uintptr_t d = (reinterpret_cast<uintptr_t>(out[r]) - reinterpret_cast<uintptr_t>(in[c])) & 4095;
+            if (d >= kAliasReach) return false;
+            apart = apart || d != 0;
+        }
+    return apart;
+}
+
+// How mulMatrix stores the outputs of a product of `bytes` in all (inputs
+// and outputs), given that streaming would pay by size alone.
+inline Writes streamedWrites(const uint8_t* const* in, int32_t cols, uint8_t* const* out, int32_t rows,
+                             size_t bytes) {
+    if (bytes >= kStreamFrom || !outputsFollowInputs(in, cols, out, rows)) return Writes::Streamed;
+    return bytes <= kSecondLevel ? Writes::StreamedBackward : Writes::Cached;
+}
 
 inline size_t blockBytes(int32_t cols) {
     const size_t b = (kBlockBudget / size_t(cols)) & ~size_t(255);
@@ -97,7 +138,7 @@ void mulTail(const uint8_t* t, size_t pitch, int32_t rows, int32_t cols, const u
                 ip[c] = ib[c];
             }
             K::run(t + size_t(r0) * pitch + size_t(c0) * K::kStride, pitch, nr, nc, ip, op, 0,
-                   K::kVec, true, false, 0);
+                   K::kVec, true, Writes::Cached, 0);
         }
         for (int32_t r = 0; r < nr; ++r) std::memcpy(out[r0 + r] + pos, ob[r], n);
     }
@@ -108,17 +149,28 @@ void mulMatrix(const uint8_t* t, int32_t rows, int32_t cols, const uint8_t* cons
                uint8_t* const* out, size_t len, bool accumulate) {
     const size_t pitch = size_t(cols) * K::kStride;
     const size_t body = len / K::kVec * K::kVec;
+    const size_t bytes = size_t(rows + cols) * len;
     const bool stream = K::kCanStream && !accumulate &&
-                        size_t(rows + cols) * len >= (rows >= kStreamManyRows ? kStreamManyFrom : kStreamFrom) &&
+                        bytes >= (rows >= kStreamManyRows ? kStreamManyFrom : kStreamFrom) &&
                         outputsAligned<K>(out, rows);
-    const bool prefetch = size_t(rows + cols) * len >= kPrefetchFrom;
+    const Writes writes = stream ? streamedWrites(in, cols, out, rows, bytes) : Writes::Cached;
+    const bool prefetch = bytes >= kPrefetchFrom;
     const size_t block = blockFor<K>(rows, cols, body);
-    for (size_t pos = 0; pos < body; pos += block) {
-        const size_t n = lesser(block, body - pos);
-        K::run(t, pitch, rows, cols, in, out, pos, n, accumulate, stream, prefetch ? body - pos - n : 0);
+    if (writes == Writes::StreamedBackward) {
+        // Blocks last to first, each walked backward; nothing to prefetch.
+        for (size_t end = body; end > 0;) {
+            const size_t pos = end > block ? (end - 1) / block * block : 0;
+            K::run(t, pitch, rows, cols, in, out, pos, end - pos, accumulate, writes, 0);
+            end = pos;
+        }
+    } else {
+        for (size_t pos = 0; pos < body; pos += block) {
+            const size_t n = lesser(block, body - pos);
+            K::run(t, pitch, rows, cols, in, out, pos, n, accumulate, writes, prefetch ? body - pos - n : 0);
+        }
     }
     if (body < len) mulTail<K>(t, pitch, rows, cols, in, out, body, len - body, accumulate);
-    if (stream) K::fence();
+    if (writes != Writes::Cached) K::fence();
 }
 
 // The zero test through the product: a block of every row (added to its

@@ -137,7 +137,7 @@ struct ShuffleKernel {
     static constexpr int32_t kColumnSlice = 32;
 
     static void run(const uint8_t* t, size_t pitch, int32_t rows, int32_t cols, const uint8_t* const* in,
-                    uint8_t* const* out, size_t pos, size_t n, bool accumulate, bool /*stream*/, size_t /*ahead*/) {
+                    uint8_t* const* out, size_t pos, size_t n, bool accumulate, Writes /*writes*/, size_t /*ahead*/) {
         if (rows <= V::kRows) {
             for (int32_t c0 = 0; c0 < cols; c0 += kColumnSlice)
                 shuffleAllRows<V>(t + size_t(c0) * kNibbleStride, pitch, rows, lesser(kColumnSlice, cols - c0),

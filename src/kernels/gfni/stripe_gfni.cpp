@@ -58,7 +58,7 @@ struct GfniKernel {
     static constexpr bool kCanStream = false;
 
     static void run(const uint8_t* t, size_t pitch, int32_t rows, int32_t cols, const uint8_t* const* in,
-                    uint8_t* const* out, size_t pos, size_t n, bool accumulate, bool /*stream*/, size_t /*ahead*/) {
+                    uint8_t* const* out, size_t pos, size_t n, bool accumulate, Writes /*writes*/, size_t /*ahead*/) {
         for (int32_t r0 = 0; r0 < rows; r0 += 4) {
             const uint8_t* tr = t + size_t(r0) * pitch;
             uint8_t* const* o = out + r0;

@@ -34,7 +34,7 @@ struct ScalarKernel {
     static constexpr size_t kSpanWords = 32;
 
     static void run(const uint8_t* t, size_t pitch, int32_t rows, int32_t cols, const uint8_t* const* in,
-                    uint8_t* const* out, size_t pos, size_t n, bool accumulate, bool /*stream*/, size_t /*ahead*/) {
+                    uint8_t* const* out, size_t pos, size_t n, bool accumulate, Writes /*writes*/, size_t /*ahead*/) {
         const uint64_t reduce = t[1];
         uint64_t multiples[8][kSpanWords];
         for (size_t p = pos; p < pos + n; p += kSpanWords * 8) {

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "kernels/generic/stripe_driver.hpp"
 #include "kernels/generic/stripe_kernels.hpp"
 #include "kernels/kernel_set.hpp"
 #include "zancore.h"
@@ -120,7 +121,14 @@ struct Product {
     size_t len;
     size_t skew;  // first shard's offset past an allocation's start; the others vary
     bool accumulate;
+    // All shards carved from one allocation instead, inputs then outputs,
+    // at a stride of whole pages and one 64-byte line, so that each shard
+    // starts a line further into the page than the one before; the last
+    // ends flush with the allocation (skew unused).
+    bool carved = false;
 };
+
+size_t carvedStride(size_t len) { return (len + 4095) / 4096 * 4096 + 64; }
 
 // Runs one product on every executable set and checks it byte for byte
 // against the log/exp reference.
@@ -133,10 +141,12 @@ void checkProduct(const Field& f, const Product& p, std::mt19937& rng) {
     std::vector<Buffer> inStore, outStore;
     std::vector<const uint8_t*> in;
     std::vector<uint8_t*> out;
+    const size_t stride = carvedStride(p.len);
+    if (p.carved) inStore.push_back(allocate(stride * size_t(p.rows + p.cols - 1) + p.len));
     for (int32_t c = 0; c < p.cols; ++c) {
         const size_t skew = (p.skew + size_t(c)) % 64;
-        inStore.push_back(allocate(p.len + skew));
-        uint8_t* d = inStore.back().get() + skew;
+        if (!p.carved) inStore.push_back(allocate(p.len + skew));
+        uint8_t* d = p.carved ? inStore[0].get() + stride * size_t(c) : inStore.back().get() + skew;
         for (size_t i = 0; i < p.len; ++i) d[i] = uint8_t(byte(rng));
         in.push_back(d);
     }
@@ -144,8 +154,12 @@ void checkProduct(const Field& f, const Product& p, std::mt19937& rng) {
     for (auto& x : initial) x = uint8_t(byte(rng));
     for (int32_t r = 0; r < p.rows; ++r) {
         const size_t skew = p.skew == 0 ? 0 : (p.skew + 3 * size_t(r)) % 64;
-        outStore.push_back(allocate(p.len + skew));
-        out.push_back(outStore.back().get() + skew);
+        if (p.carved)
+            out.push_back(inStore[0].get() + stride * size_t(p.cols + r));
+        else {
+            outStore.push_back(allocate(p.len + skew));
+            out.push_back(outStore.back().get() + skew);
+        }
         for (size_t i = 0; i < p.len; ++i) {
             uint8_t s = p.accumulate ? initial[r * p.len + i] : 0;
             for (int32_t c = 0; c < p.cols; ++c) s ^= logMul(f, m[size_t(r) * p.cols + c], in[c][i]);
@@ -198,7 +212,7 @@ TEST(StripeKernels, ProductsOfEveryShapeAndLength) {
 }
 
 // Long enough for several blocks, for the non-temporal stores (35 MiB in
-// all, outputs aligned and overwritten; with four rows or more from 4 MiB
+// all, outputs aligned and overwritten; with four rows or more from 512 KiB
 // in all) and for prefetching (17 columns, 5 MiB in all, ending mid-vector).
 TEST(StripeKernels, LongShards) {
     checkProducts(allFields()[5], 21, {
@@ -210,6 +224,39 @@ TEST(StripeKernels, LongShards) {
         {3, 17, (size_t(1) << 18) + 37, 0, false},
         {4, 10, 300000 + 17, 0, false},
     });
+}
+
+// Shards carved from one buffer a line apart, so that every output lies a
+// few lines past every input in the page: a product streamed by its size
+// (four rows or more, 512 KiB in all and up) walks its blocks backward
+// within the second level and writes through the caches beyond it. Both
+// across several blocks, partial steps at their ends and a tail shorter
+// than a vector, against every set.
+TEST(StripeKernels, OutputsThatFollowTheInputs) {
+    using zandi::stripe::Writes;
+    struct Case {
+        Product p;
+        Writes writes;
+    };
+    const Case cases[] = {
+        {{4, 10, 40000 + 17, 0, false, true}, Writes::StreamedBackward},
+        {{4, 10, 52224 + 320 + 33, 0, false, true}, Writes::StreamedBackward},
+        {{5, 8, 70000 + 64, 0, false, true}, Writes::StreamedBackward},
+        {{9, 4, 65536 + 128 + 1, 0, false, true}, Writes::StreamedBackward},
+        {{4, 10, 3 * 52224 + 320 + 33, 0, false, true}, Writes::Cached},
+    };
+    std::mt19937 rng(26);
+    for (const auto& [p, writes] : cases) {
+        SCOPED_TRACE(testing::Message() << p.rows << "x" << p.cols << " len " << p.len);
+        std::vector<const uint8_t*> in;
+        std::vector<uint8_t*> out;
+        auto* base = reinterpret_cast<uint8_t*>(uintptr_t(1) << 20);  // addresses only, never dereferenced
+        for (int32_t c = 0; c < p.cols; ++c) in.push_back(base + carvedStride(p.len) * size_t(c));
+        for (int32_t r = 0; r < p.rows; ++r) out.push_back(base + carvedStride(p.len) * size_t(p.cols + r));
+        EXPECT_EQ(writes, zandi::stripe::streamedWrites(in.data(), p.cols, out.data(), p.rows,
+                                                        size_t(p.rows + p.cols) * p.len));
+        checkProduct(allFields()[11], p, rng);
+    }
 }
 
 // More rows than one group of a shuffle set: the inputs are split into

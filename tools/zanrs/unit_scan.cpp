@@ -140,6 +140,7 @@ namespace {
 constexpr std::uint64_t kWalk = 16384;                       // units walked each way from a failing unit
 constexpr std::size_t kScanPiece = std::size_t{1} << 20;     // bytes scanned at once
 constexpr std::uint64_t kProbeStep = std::uint64_t{16} << 10;
+constexpr std::int64_t kLoneBand = 2048;                     // shifts a unit alone may take (see searchAround)
 constexpr std::size_t kProbeBytes = 3 * kUnitSize;           // two whole units from any start in the first 512
 
 std::uint64_t fileSpan(std::uint64_t fileUnit, std::int64_t shift) {
@@ -267,23 +268,32 @@ void UnitSearch::searchAround(std::uint64_t fileUnit) {
         scan(start, start + reach, before + 1, after, runs);
         scan(end - reach, end, before + 1, after, runs);
     }
-    std::int64_t low = std::min(believed(before), believed(after)), high = std::max(believed(before), believed(after));
+    std::vector<std::int64_t> shifts = {believed(before), believed(after)};
     for (const UnitRun& run : runs)
         if (run.units >= 2) {
             place(run);
-            low = std::min(low, run.shift);
-            high = std::max(high, run.shift);
+            shifts.push_back(run.shift);
         }
+    const auto [low, high] = std::minmax_element(shifts.begin(), shifts.end());
     // A unit alone passes by its 32-bit check only: a window that passes
-    // by chance (a few in a million scanned, with thousands of numbers
-    // allowed) would be read as sound data. Units that moved but are whole
-    // lie in order, without overlap: one between `before` and `after`
-    // lies wholly in the bytes between theirs, which for a deletion are
-    // few. A window outside them, overlapping either, is no unit.
+    // by chance would be read as sound data. Every shift in a band of b
+    // bytes lets each window pass as about b / 512 numbers: around a
+    // deletion of 200 KiB that made a chance unit in about one file in
+    // fifty. So a unit alone is taken at the shift of the units before or
+    // after the stretch or of a run found in it (a unit cut off from its
+    // run by damage), and at a shift of its own only in a band of at most
+    // kLoneBand bytes (between two small edits close together): at most
+    // five numbers a window, a chance unit in about 800 MiB scanned. As
+    // units that moved but are whole lie in order without
+    // overlap, it must also lie wholly in the bytes between `before` and
+    // `after`. A unit alone refused stays lost and is rebuilt from the
+    // parity.
     const std::int64_t unitBytes = static_cast<std::int64_t>(kUnitSize);
+    const bool ownShifts = *high - *low <= kLoneBand;
     for (const UnitRun& run : runs) {
-        if (run.units != 1 || run.firstUnit <= before || run.firstUnit >= after || run.shift < low || run.shift > high)
-            continue;
+        const bool known = std::find(shifts.begin(), shifts.end(), run.shift) != shifts.end();
+        const bool inBand = ownShifts && run.shift >= *low && run.shift <= *high;
+        if (run.units != 1 || run.firstUnit <= before || run.firstUnit >= after || !(known || inBand)) continue;
         const std::int64_t at = static_cast<std::int64_t>(run.firstUnit * kUnitSize) + run.shift;
         if (at >= from + unitBytes && at + unitBytes <= to) place(run);
     }

@@ -294,8 +294,8 @@ private:
 //    that check where they are believed to lie (one scan a stretch of
 //    failing units; every run found there is placed, whatever its
 //    numbers, so a swapped neighbour is found with it; a unit alone only
-//    when its number lies between those two units' and its shift between
-//    the shifts seen around it, as between two close insertions);
+//    when its number lies between those two units', wholly in the bytes
+//    between theirs, at the shift of one of them or of a run found);
 //  - failing that, once, the whole file, sampled: every 16 KiB a probe
 //    of 1.5 KiB tests every offset, and a displaced run it meets is
 //    followed unit by unit to both its ends. So a moved stretch longer

@@ -774,36 +774,51 @@ TEST(ZanrsDamage, OneLargeGroupRepairsWhatSixteenMiBGroupsLose) {
     runTable(data, file, {rows[0], rows[4], rows[5]}, narrow);
 }
 
-// Under this identity, the bytes left between the units around a 4 MiB
-// deletion hold a window that passes by its 32-bit check as one of the
-// deleted units (at a shift between those around it, but overlapping the
-// unit after it). Read as sound, it made the repair write wrong data that
-// only the data hash caught. A unit alone is taken only where it fits
-// between its neighbours; and the repair is the same on any number of
-// threads.
+// Under these identities, the bytes around a deletion hold a window that
+// passes by its 32-bit check as one of the units deleted or displaced:
+// around 4 MiB deleted from 64 MiB, overlapping the unit after the gap;
+// around 200 KiB deleted from 24 MiB, wholly between the units around the
+// gap but at a shift no unit there has. Read as sound, either made the
+// repair write wrong data that only the data hash caught. A unit alone is
+// taken only where it fits between its neighbours, at their shift or a
+// run's (or within a narrow band); and the repair is the same on any
+// number of threads.
 TEST(ZanrsDamage, DeletionWithAChanceWindowBetweenItsEnds) {
-    const std::size_t MiB = std::size_t{1} << 20;
-    const Bytes data = mixedData(64 * MiB, 31);
-    zanrs::ProtectOptions p;
-    p.identity = zanrs::Identity{0x4b, 0x87, 0x3c, 0xe8, 0x13, 0xd7, 0x9e, 0xde,
-                                 0x2c, 0xa0, 0x4f, 0xa8, 0x26, 0x8f, 0x8d, 0xd4};
-    Bytes file = zanrs::protectBuffer(data, p);
-    erase(30 * MiB + 5, 4 * MiB)(file);
-    std::vector<zanrs::RepairReport> reports;
-    for (const unsigned threads : {1u, 15u}) {
-        SCOPED_TRACE(std::to_string(threads) + " threads");
-        zanrs::RepairOptions o;
-        o.threads = threads;
-        Bytes out;
-        reports.push_back(zanrs::repairBuffer(file, &out, o));
-        const zanrs::RepairReport& r = reports.back();
-        EXPECT_TRUE(r.intact());
-        EXPECT_TRUE(r.hashMatches);
-        EXPECT_EQ(r.unrepairedBytes, 0u);
-        EXPECT_TRUE(out == data);
+    const std::size_t MiB = std::size_t{1} << 20, KiB = 1024;
+    const struct {
+        std::size_t size;
+        unsigned seed;
+        zanrs::Identity identity;
+        Damage damage;
+    } cases[] = {
+        {64 * MiB, 31,
+         zanrs::Identity{0x4b, 0x87, 0x3c, 0xe8, 0x13, 0xd7, 0x9e, 0xde, 0x2c, 0xa0, 0x4f, 0xa8, 0x26, 0x8f, 0x8d, 0xd4},
+         erase(30 * MiB + 5, 4 * MiB)},
+        {24 * MiB, 11, zanrs::Identity{64, 0, 0x5a, 0x11}, erase(6 * MiB + 4321, 200 * KiB)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size / MiB) + " MiB");
+        const Bytes data = mixedData(c.size, c.seed);
+        zanrs::ProtectOptions p;
+        p.identity = c.identity;
+        Bytes file = zanrs::protectBuffer(data, p);
+        c.damage(file);
+        std::vector<zanrs::RepairReport> reports;
+        for (const unsigned threads : {1u, 15u}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads");
+            zanrs::RepairOptions o;
+            o.threads = threads;
+            Bytes out;
+            reports.push_back(zanrs::repairBuffer(file, &out, o));
+            const zanrs::RepairReport& r = reports.back();
+            EXPECT_TRUE(r.intact());
+            EXPECT_TRUE(r.hashMatches);
+            EXPECT_EQ(r.unrepairedBytes, 0u);
+            EXPECT_TRUE(out == data);
+        }
+        EXPECT_EQ(reports[0].unitsDamaged, reports[1].unitsDamaged);
+        EXPECT_EQ(reports[0].notes, reports[1].notes);
     }
-    EXPECT_EQ(reports[0].unitsDamaged, reports[1].unitsDamaged);
-    EXPECT_EQ(reports[0].notes, reports[1].notes);
 }
 
 // What repair reserves is a window, the store and a few bytes a unit,

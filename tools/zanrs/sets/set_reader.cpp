@@ -180,9 +180,16 @@ constexpr std::uint64_t kRebuildBytes = std::uint64_t{64} << 20;  // bytes hashe
 // The manifest that `copies` (each `length` bytes) were written from: at
 // every byte the value most copies hold when it is held by at least two
 // and by more than any other; the places without such a value are tried
-// with each value the copies hold there, combination by combination,
-// while the combinations stay within kRebuildTries and kRebuildBytes.
-// Nothing unless a result hashes to `digest`.
+// with each value the copies hold there, combination by combination. A
+// copy found only where the layout puts it may be overwritten (zeros,
+// say): it votes as well, and where another copy's error happens to give
+// the byte it holds, the two outvote the true one; the values it adds
+// also multiply the combinations. So the copies that differ from a first
+// plain majority at more than one place in 64 are left out of the vote
+// when at least two others remain, and voted again with the rest only if
+// no result hashes to `digest`. Both votes stay within kRebuildTries
+// combinations and kRebuildBytes hashed in all. Nothing unless a result
+// hashes to `digest`.
 std::optional<std::vector<std::uint8_t>> rebuildManifest(const std::vector<std::vector<std::uint8_t>>& copies,
                                                          std::size_t length, const Digest& digest) {
     if (copies.empty() || length == 0) return std::nullopt;
@@ -191,51 +198,78 @@ std::optional<std::vector<std::uint8_t>> rebuildManifest(const std::vector<std::
         std::size_t at;
         std::vector<std::uint8_t> values;
     };
-    std::vector<Open> open;
-    std::uint64_t combinations = 1;
-    const std::uint64_t bound = std::min<std::uint64_t>(kRebuildTries, std::max<std::uint64_t>(1, kRebuildBytes / length));
-    for (std::size_t i = 0; i < length; ++i) {
-        std::uint8_t values[kRebuildCopies] = {};
-        int counts[kRebuildCopies] = {};
-        std::size_t distinct = 0;
-        for (const auto& c : copies) {
-            std::size_t v = 0;
-            while (v < distinct && values[v] != c[i]) ++v;
-            if (v == distinct) {
-                values[distinct] = c[i];
-                counts[distinct++] = 0;
+    std::uint64_t budget = std::min<std::uint64_t>(kRebuildTries, std::max<std::uint64_t>(1, kRebuildBytes / length));
+    // One vote of `voters`: false when its combinations would pass the
+    // budget or none hashes to the digest (`out` then holds the majority
+    // with the first value at every open place).
+    const auto vote = [&](const std::vector<const std::vector<std::uint8_t>*>& voters) {
+        std::vector<Open> open;
+        std::uint64_t combinations = 1;
+        bool within = true;
+        for (std::size_t i = 0; i < length; ++i) {
+            std::uint8_t values[kRebuildCopies] = {};
+            int counts[kRebuildCopies] = {};
+            std::size_t distinct = 0;
+            for (const auto* c : voters) {
+                std::size_t v = 0;
+                while (v < distinct && values[v] != (*c)[i]) ++v;
+                if (v == distinct) {
+                    values[distinct] = (*c)[i];
+                    counts[distinct++] = 0;
+                }
+                ++counts[v];
             }
-            ++counts[v];
+            std::size_t best = 0;
+            bool tie = false;
+            for (std::size_t v = 1; v < distinct; ++v) {
+                if (counts[v] > counts[best]) {
+                    best = v;
+                    tie = false;
+                } else if (counts[v] == counts[best]) {
+                    tie = true;
+                }
+            }
+            out[i] = values[best];
+            if (distinct == 1 || (counts[best] >= 2 && !tie) || !within) continue;
+            // No value to trust here: every one the copies hold is a choice.
+            combinations *= distinct;
+            if (combinations > budget) {
+                within = false;  // the majority is still completed
+                continue;
+            }
+            Open o{i, {}};
+            for (std::size_t v = 0; v < distinct; ++v) o.values.push_back(values[v]);
+            open.push_back(std::move(o));
         }
-        std::size_t best = 0;
-        bool tie = false;
-        for (std::size_t v = 1; v < distinct; ++v) {
-            if (counts[v] > counts[best]) {
-                best = v;
-                tie = false;
-            } else if (counts[v] == counts[best]) {
-                tie = true;
+        if (!within) return false;
+        budget -= combinations;
+        std::vector<std::size_t> choice(open.size(), 0);
+        for (std::uint64_t tried = 0; tried < combinations; ++tried) {
+            for (std::size_t k = 0; k < open.size(); ++k) out[open[k].at] = open[k].values[choice[k]];
+            if (blake2b256(out.data(), out.size()) == digest) return true;
+            // The next combination: a counter with one digit per open place.
+            for (std::size_t k = 0; k < open.size(); ++k) {
+                if (++choice[k] < open[k].values.size()) break;
+                choice[k] = 0;
             }
         }
-        out[i] = values[best];
-        if (distinct == 1 || (counts[best] >= 2 && !tie)) continue;
-        // No value to trust here: every one the copies hold is a choice.
-        combinations *= distinct;
-        if (combinations > bound) return std::nullopt;
-        Open o{i, {}};
-        for (std::size_t v = 0; v < distinct; ++v) o.values.push_back(values[v]);
-        open.push_back(std::move(o));
+        for (std::size_t k = 0; k < open.size(); ++k) out[open[k].at] = open[k].values[0];
+        return false;
+    };
+    std::vector<const std::vector<std::uint8_t>*> voters;
+    for (const auto& c : copies) voters.push_back(&c);
+    const std::uint64_t all = budget;
+    budget = 1;  // a plain majority into `out`, hashed once if it has no open place
+    if (vote(voters)) return out;
+    budget = all - 1;
+    std::vector<const std::vector<std::uint8_t>*> close;
+    for (const auto* c : voters) {
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < length; ++i) differ += (*c)[i] != out[i];
+        if (differ <= length / 64) close.push_back(c);
     }
-    std::vector<std::size_t> choice(open.size(), 0);
-    for (std::uint64_t tried = 0; tried < combinations; ++tried) {
-        for (std::size_t k = 0; k < open.size(); ++k) out[open[k].at] = open[k].values[choice[k]];
-        if (blake2b256(out.data(), out.size()) == digest) return out;
-        // The next combination: a counter with one digit per open place.
-        for (std::size_t k = 0; k < open.size(); ++k) {
-            if (++choice[k] < open[k].values.size()) break;
-            choice[k] = 0;
-        }
-    }
+    const bool fewer = close.size() >= 2 && close.size() < voters.size();
+    if ((fewer && vote(close)) || vote(voters)) return out;
     return std::nullopt;
 }
 

@@ -724,6 +724,22 @@ Damage wipeCopy(int i) {
 Damage onRecovery(std::function<void(Bytes&)> change) {
     return [=](const fs::path& root, const Pristine&) { edit(root / "set.zrs", change); };
 }
+// In manifest copy `i`, the first `count` non-zero bytes of the manifest
+// zeroed: where another copy was wiped, the two then agree on a wrong byte.
+Damage zeroManifestBytes(int i, int count) {
+    return [=](const fs::path& root, const Pristine& p) {
+        const Bytes manifest = zanrs::sets::encodeManifest(p.manifest);
+        const std::uint64_t start = p.manifest.copyOffset[i] + zanrs::sets::kCopyHeaderSize;
+        edit(root / "set.zrs", [&](Bytes& f) {
+            int left = count;
+            for (std::size_t b = 0; b < manifest.size() && left > 0; ++b)
+                if (manifest[b] != 0) {
+                    f[start + b] = 0;
+                    --left;
+                }
+        });
+    };
+}
 
 enum class Target { originals, recoveryFile, both };
 enum class Expect {
@@ -825,6 +841,12 @@ std::vector<DamageRow> damageRows() {
         // it; at 0.1% (about 54 differing bytes) they are not.
         {"recovery file: a manifest copy lost, byte errors at 0.01%", Target::recoveryFile, Expect::nothingToRepair,
          both(wipeCopy(1), onRecovery(byteErrors(0.0001, 7))), "", ~std::uint64_t{0}, 10, nullptr, true},
+        // A wiped copy votes too: where a second copy's error gives the
+        // byte the wiped one holds, the two outvote the third; the vote is
+        // then held again without the copy that differs almost everywhere.
+        {"recovery file: a manifest copy wiped, errors in another that match it", Target::recoveryFile,
+         Expect::nothingToRepair, both(wipeCopy(1), both(zeroManifestBytes(0, 3), onRecovery(byteErrors(0.0001, 7)))),
+         "", ~std::uint64_t{0}, 10, nullptr, true},
         // A copy whose header is lost with the locator is found where the
         // layout puts it, and votes with the other two.
         {"recovery file: copy 1's header and the locator lost, byte errors at 0.1%", Target::recoveryFile,

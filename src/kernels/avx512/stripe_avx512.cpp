@@ -42,9 +42,10 @@ struct Ahead {
 };
 
 // acc[r][k] ^= sum over c of T[r][c] * in[c][p + 64k .. ], for kRows
-// rows; with a distance, the lines of the inputs `ahead` names are
-// prefetched into the second level.
-template <int kRows, int kChunks>
+// rows; with kAhead and a distance, the lines of the inputs `ahead` names
+// are prefetched into the second level. Without kAhead the column loop
+// has no prefetch test at all (gcc keeps a loop-invariant one in it).
+template <int kRows, int kChunks, bool kAhead = false>
 [[gnu::always_inline]] inline void products(const uint8_t* t, size_t pitch, int32_t cols, const uint8_t* const* in, size_t p,
                      __m512i (&acc)[kRows][kChunks], Ahead ahead = {}) {
     const size_t distance = ahead.distance;
@@ -57,7 +58,7 @@ template <int kRows, int kChunks>
             x0[k] = load(s0 + 64 * k);
             x1[k] = load(s1 + 64 * k);
         }
-        if (distance != 0 && c >= ahead.from && c < ahead.to)
+        if (kAhead && distance != 0 && c >= ahead.from && c < ahead.to)
             for (int k = 0; k < kChunks; ++k) {
                 _mm_prefetch(reinterpret_cast<const char*>(s0 + distance + 64 * k), _MM_HINT_T1);
                 _mm_prefetch(reinterpret_cast<const char*>(s1 + distance + 64 * k), _MM_HINT_T1);
@@ -74,7 +75,7 @@ template <int kRows, int kChunks>
         const uint8_t* s0 = in[c] + p;
         __m512i x0[kChunks];
         for (int k = 0; k < kChunks; ++k) x0[k] = load(s0 + 64 * k);
-        if (distance != 0 && c >= ahead.from && c < ahead.to)
+        if (kAhead && distance != 0 && c >= ahead.from && c < ahead.to)
             for (int k = 0; k < kChunks; ++k)
                 _mm_prefetch(reinterpret_cast<const char*>(s0 + distance + 64 * k), _MM_HINT_T1);
         const uint8_t* tc = t + size_t(c) * kAffineStride;
@@ -85,14 +86,14 @@ template <int kRows, int kChunks>
     }
 }
 
-template <int kRows, int kChunks>
+template <int kRows, int kChunks, bool kAhead = false>
 [[gnu::always_inline]] inline void step(const uint8_t* t, size_t pitch, int32_t cols, const uint8_t* const* in, uint8_t* const* out,
-                 size_t p, bool accumulate, bool stream, Ahead ahead) {
+                 size_t p, bool accumulate, bool stream, Ahead ahead = {}) {
     __m512i acc[kRows][kChunks];
     for (int r = 0; r < kRows; ++r)
         for (int k = 0; k < kChunks; ++k)
             acc[r][k] = accumulate ? load(out[r] + p + 64 * k) : _mm512_setzero_si512();
-    products<kRows, kChunks>(t, pitch, cols, in, p, acc, ahead);
+    products<kRows, kChunks, kAhead>(t, pitch, cols, in, p, acc, ahead);
     if (stream) {
         for (int r = 0; r < kRows; ++r)
             for (int k = 0; k < kChunks; ++k) _mm512_stream_si512(reinterpret_cast<__m512i*>(out[r] + p + 64 * k), acc[r][k]);
@@ -154,12 +155,15 @@ void rowsOf(const uint8_t* t, size_t pitch, int32_t cols, const uint8_t* const* 
         return distance != 0 && p + distance + kStep <= reach ? Ahead{distance, from, to} : Ahead{};
     };
     size_t p = pos;
-    if (accumulate) {
-        for (; p + kStep <= pos + n; p += kStep) step<kRows, kChunks>(t, pitch, cols, in, out, p, true, false, far(p));
+    if (distance != 0) {
+        for (; p + kStep <= pos + n; p += kStep)
+            step<kRows, kChunks, true>(t, pitch, cols, in, out, p, accumulate, stream, far(p));
+    } else if (accumulate) {
+        for (; p + kStep <= pos + n; p += kStep) step<kRows, kChunks>(t, pitch, cols, in, out, p, true, false);
     } else if (stream) {
-        for (; p + kStep <= pos + n; p += kStep) step<kRows, kChunks>(t, pitch, cols, in, out, p, false, true, far(p));
+        for (; p + kStep <= pos + n; p += kStep) step<kRows, kChunks>(t, pitch, cols, in, out, p, false, true);
     } else {
-        for (; p + kStep <= pos + n; p += kStep) step<kRows, kChunks>(t, pitch, cols, in, out, p, false, false, far(p));
+        for (; p + kStep <= pos + n; p += kStep) step<kRows, kChunks>(t, pitch, cols, in, out, p, false, false);
     }
     for (; p < pos + n; p += 64) step<kRows, 1>(t, pitch, cols, in, out, p, accumulate, stream, Ahead{});
 }

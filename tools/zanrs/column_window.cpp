@@ -11,6 +11,17 @@
 namespace zanrs {
 namespace {
 
+// The counts of every worker, added up.
+ColumnWindow::RepairCounts sum(const std::vector<ColumnWindow::RepairCounts>& counts) {
+    ColumnWindow::RepairCounts total;
+    for (const auto& c : counts) {
+        total.decoded += c.decoded;
+        total.corrected += c.corrected;
+        total.uncorrectable += c.uncorrectable;
+    }
+    return total;
+}
+
 // Codewords decoded together by the codeword-at-a-time path, and columns
 // corrected per call of the stripe codec at most (its list of fixes is
 // sized for that).
@@ -182,10 +193,7 @@ ColumnWindow::RepairCounts ColumnWindow::repairByStripe(const std::vector<std::u
             pieces.push_back({c, std::min<std::uint64_t>(kCorrectColumns, next - c), erased});
     }
 
-    struct Counts {
-        std::uint64_t decoded = 0, corrected = 0, uncorrectable = 0;
-    };
-    std::vector<Counts> counts(pool.size());
+    std::vector<RepairCounts> counts(pool.size());
     const std::size_t fixCapacity = static_cast<std::size_t>(kCorrectColumns) * static_cast<std::size_t>(parity / 2 + 1);
     std::vector<std::vector<StripeFix>> fixes(pool.size());
     const StripeContext_8u* context = codecs.stripe()->context();
@@ -245,13 +253,7 @@ ColumnWindow::RepairCounts ColumnWindow::repairByStripe(const std::vector<std::u
         counts[worker].decoded += piece.width;
         counts[worker].uncorrectable += failed + rejected;
     });
-    RepairCounts total;
-    for (const Counts& c : counts) {
-        total.decoded += c.decoded;
-        total.corrected += c.corrected;
-        total.uncorrectable += c.uncorrectable;
-    }
-    return total;
+    return sum(counts);
 }
 
 ColumnWindow::RepairCounts ColumnWindow::repairByCodeword(const std::vector<std::uint8_t>& sound,
@@ -269,10 +271,7 @@ ColumnWindow::RepairCounts ColumnWindow::repairByCodeword(const std::vector<std:
     std::vector<std::uint32_t> work;
     for (std::size_t c = 0; c < touched.size(); ++c)
         if (touched[c]) work.push_back(static_cast<std::uint32_t>(c));
-    struct Counts {
-        std::uint64_t decoded = 0, corrected = 0, uncorrectable = 0;
-    };
-    std::vector<Counts> counts(pool.size());
+    std::vector<RepairCounts> counts(pool.size());
     pool.run(static_cast<std::size_t>(tasksFor(work.size(), kBatch)), [&](std::size_t t, unsigned worker) {
         const std::size_t end = std::min(work.size(), (t + 1) * static_cast<std::size_t>(kBatch));
         std::uint8_t word[255];
@@ -311,13 +310,7 @@ ColumnWindow::RepairCounts ColumnWindow::repairByCodeword(const std::vector<std:
             counts[worker].corrected += r.corrections.size();
         }
     });
-    RepairCounts total;
-    for (const Counts& c : counts) {
-        total.decoded += c.decoded;
-        total.corrected += c.corrected;
-        total.uncorrectable += c.uncorrectable;
-    }
-    return total;
+    return sum(counts);
 }
 
 }  // namespace zanrs

@@ -8,6 +8,16 @@
 
 namespace zanrs {
 
+std::size_t readFully(Source& in, std::uint8_t* data, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size) {
+        const std::size_t n = in.read(data + got, size - got);
+        if (n == 0) break;
+        got += n;
+    }
+    return got;
+}
+
 std::size_t MemorySource::read(std::uint8_t* data, std::size_t size) {
     const std::size_t take = std::min(size, data_.size() - at_);
     if (take > 0) std::memcpy(data, data_.data() + at_, take);

@@ -48,6 +48,9 @@ public:
     virtual std::size_t read(std::uint8_t* data, std::size_t size) = 0;
 };
 
+// Reads from `in` until `size` bytes or its end; returns how many.
+std::size_t readFully(Source& in, std::uint8_t* data, std::size_t size);
+
 // Input read at any offset: readAt() returns fewer bytes than asked only at
 // the end.
 class RandomSource {

@@ -45,16 +45,6 @@ void writeGroup(ContainerWriter& writer, const EncodedGroup& e) {
     writer.flush();
 }
 
-std::size_t readFully(Source& in, std::uint8_t* data, std::size_t size) {
-    std::size_t got = 0;
-    while (got < size) {
-        const std::size_t n = in.read(data + got, size - got);
-        if (n == 0) break;
-        got += n;
-    }
-    return got;
-}
-
 }  // namespace
 
 ProtectSummary protect(Source& in, std::optional<std::uint64_t> length, Sink& out, const ProtectOptions& options,

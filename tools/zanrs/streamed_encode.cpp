@@ -21,16 +21,6 @@ constexpr std::uint64_t kUnitsPerTask = 256;
 constexpr std::uint64_t kMinColumns = 2048;
 constexpr std::uint64_t kParityChunk = 4096;  // parity units sealed and written at once
 
-std::size_t readFully(Source& in, std::uint8_t* data, std::size_t size) {
-    std::size_t got = 0;
-    while (got < size) {
-        const std::size_t n = in.read(data + got, size - got);
-        if (n == 0) break;
-        got += n;
-    }
-    return got;
-}
-
 // The input as pieces of kEncodePiece bytes of a group's data (the last of
 // a group shorter), read one ahead on another thread; each piece's leaves
 // are hashed as it arrives, so no leaf is ever split.
